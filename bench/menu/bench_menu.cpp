@@ -39,7 +39,7 @@
 #include "ui/font_paths.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
-#include "ui/menu_screens.h"
+#include "app/menu_settings.h"
 #include "ui/prompts.h"
 
 namespace fs = std::filesystem;
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
         plat::Thread logic;
         logic.start("logic", [] {
             frame::LogicThreadId = plat::current_thread_id();
-            ui::FeedbackMenu();
+            app::FeedbackMenu();
             return 0;
         });
         plat::clock_settle();

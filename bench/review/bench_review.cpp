@@ -18,7 +18,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "ui/menu_review.h"
+#include "vocab/menu_review.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 
@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
     size_t lines = 0;
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = bench::Clock::now();
-        const std::vector<Key> keys = ui::ReviewKeys(ui::REVIEW_CORE);
+        const std::vector<Key> keys = vocab::ReviewKeys(vocab::REVIEW_CORE);
         for (size_t k = 0; k < keys.size() && k < 28; ++k) {
-            ui::ReviewEntry e;
-            if (ui::ReviewEntryOf(ui::REVIEW_CORE, keys[k], &e)) lines += e.lines.size();
+            vocab::ReviewEntry e;
+            if (vocab::ReviewEntryOf(vocab::REVIEW_CORE, keys[k], &e)) lines += e.lines.size();
         }
         screen.add(bench::ms_since(t0));
     }
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         size_t found = 0;
         for (int i = 0; i < rounds; ++i) {
             const auto t0 = bench::Clock::now();
-            found = ui::SearchAll(ui::REVIEW_CORE, word).size();
+            found = vocab::SearchAll(vocab::REVIEW_CORE, word).size();
             search.add(bench::ms_since(t0));
         }
         char what[64];

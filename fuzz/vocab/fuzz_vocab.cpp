@@ -21,7 +21,7 @@
 #include "frame/globals.h"
 #include "platform/files.h"
 #include "frame/buffer.h"
-#include "ui/menu_review.h"
+#include "vocab/menu_review.h"
 #include "vocab/activity.h"
 #include "vocab/activity_layout.h"
 #include "vocab/activity_row.h"
@@ -97,17 +97,17 @@ void ExerciseActivityRow() {
 // The review's entries of every kind from this area, and every record as a search match.
 void ExerciseReview(int area) {
     const auto check = [](const std::string& text) {
-        if (text.size() > static_cast<size_t>(ui::REVIEW_TEXT_MAX)) abort();
+        if (text.size() > static_cast<size_t>(vocab::REVIEW_TEXT_MAX)) abort();
     };
-    for (int kind = ui::REVIEW_ACTIVITIES; kind <= ui::REVIEW_DYNAMIC; ++kind)
-        for (const auto& key : ui::ReviewKeys(kind)) {
-            ui::ReviewEntry entry;
-            if (!ui::ReviewEntryOf(kind, key, &entry)) abort();
+    for (int kind = vocab::REVIEW_ACTIVITIES; kind <= vocab::REVIEW_DYNAMIC; ++kind)
+        for (const auto& key : vocab::ReviewKeys(kind)) {
+            vocab::ReviewEntry entry;
+            if (!vocab::ReviewEntryOf(kind, key, &entry)) abort();
             for (const std::string& line : entry.lines) check(line);
         }
     DbForEachRecord(area, [&](const DbRecordInfo& r) {
-        ui::SearchMatch match;
-        if (ui::SearchMatchOf(area, r.key, r.key_len, &match)) {
+        vocab::SearchMatch match;
+        if (vocab::SearchMatchOf(area, r.key, r.key_len, &match)) {
             check(match.description);
             check(match.message);
         }

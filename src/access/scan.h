@@ -4,7 +4,7 @@
 // highlight, the block-scanning strategies, the directed, joystick, pointer and
 // prediction-list strategies, and the table of access methods (the stored scan patterns are
 // scan_pattern.h's; the access-method menus and the pattern editor are the toolkit's,
-// ui/access_menus.h).
+// device/access_menus.h).
 //
 // What scanning needs of the layers above it (posting keys, board signals, clicks, the menu
 // engine, the grid's geometry, the screen guard) comes through ScanHost, which the frame fills

@@ -29,8 +29,7 @@
 #include "device/power.h"
 #include "speech/function_rows.h"
 #include "device/tones.h"
-#include "ui/access_menus.h"
-#include "ui/function_rows.h"
+#include "device/access_menus.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "vocab/function_rows.h"
@@ -163,7 +162,7 @@ void StartScan(const FunctionCall&, int) {
 }
 
 constexpr FunctionRow kAccessRows[] = {
-    {FN_ACCESS_METHOD_MENU, [](const FunctionCall&, int) { ui::AccessMethodMenu(); }},
+    {FN_ACCESS_METHOD_MENU, [](const FunctionCall&, int) { device::AccessMethodMenu(); }},
     {FN_SCAN_WORD_LIST, ScanWordList},
     {FN_START_SCAN, StartScan},
     {FN_DISABLE_HEADPTR, [](const FunctionCall&, int) { access_methods::HeadPointerDisableMessage(); }},
@@ -181,7 +180,7 @@ constexpr FunctionRow kAccessRows[] = {
 
 void RegisterAllKeyFunctions() {
     language::RegisterKeyFunctions();
-    ui::RegisterKeyFunctions();
+    RegisterScreenKeyFunctions();
     vocab::RegisterKeyFunctions();
     speech::RegisterKeyFunctions();
     language::RegisterFunctionRows(kDeviceRows);

@@ -11,4 +11,9 @@ namespace app {
 // without the program's start-up call it too (registering again changes nothing).
 void RegisterAllKeyFunctions();
 
+// The rows of the screens and the toolkit (screen_rows.cpp): the menus the key functions open,
+// the editor's codes, the keyboard panel, the modifiers, the output switches, the songs, the
+// volumes and the feedback settings.
+void RegisterScreenKeyFunctions();
+
 }  // namespace app

@@ -26,6 +26,7 @@
 #include "device/power.h"
 #include "device/serial.h"
 #include "frame/timers.h"
+#include "device/SoftKeys.h"
 #include "device/tones.h"
 #include "access/headptr.h"
 #include "access/hid.h"
@@ -60,7 +61,9 @@
 #include "ui/error_report.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
+#include "ui/softkey_pad.h"
 #include "ui/status.h"
+#include "vocab/free_space.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
 #include "vocab/areas.h"
@@ -346,6 +349,24 @@ void InstallDiagHost() {
     };
 }
 
+namespace {
+
+// What the status strip shows of the subsystems above the toolkit.
+constexpr ui::StatusSources kStatusSources = {
+    .prediction_list_shown = [] { return language::wpDisplay.bPredListShown != 0; },
+    .hide_prediction_area = language::WpHideArea,
+    .phone_status = [] { comm::PhoneUpdateStatus(1); },
+    .bluetooth_output_connected = comm::BtOutputLinkConnected,
+    .battery_percent = device::BatteryPercent,
+    .external_power = [] { return device::ExternalPowerPresent() != 0; },
+    .diagnostics_running = [] { return apps::bDiagRunning != 0; },
+    .log_recording = [] { return apps::bDataLogRecording != 0; },
+    .local_time = [](char* text, size_t size) { language::FormatLocalTime(0, text, size); },
+    .draw_calibration_mark = device::DrawNoCalMark,
+};
+
+}  // namespace
+
 void InstallRoofHooks() {
     frame::roofHooks.ShutdownSaveAll = [] { ShutdownSaveAll(); };
     frame::roofHooks.EndProgramAtStartup = [] { EndProgramAtStartup(); };
@@ -362,6 +383,7 @@ void InstallRoofHooks() {
     };
     frame::roofHooks.ReminderDue = [] { return apps::RemindersDue() != 0; };
     frame::roofHooks.ArmReminderWake = apps::RemindersArmAlarm;
+    frame::roofHooks.SoftKeyPadIdle = [] { apps::RemindersCheck(); };
     // A phone book or reminders file carried in a vocabulary file is read again once written.
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_PHONEBOOK, [] { comm::PhoneBookInit(); });
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_REMINDERS, [] { apps::RemindersLoad(); });
@@ -369,6 +391,10 @@ void InstallRoofHooks() {
 
 void InstallHooks() {
     ui::InstallErrorReport();
+    // The toolkit closes the soft key pad before a box or a menu and asks it for the key under
+    // a point; the pad is the device services'.
+    ui::InstallSoftKeyPad(device::SoftKeyPadClose, device::SoftKeyAtPoint);
+    ui::InstallStatusSources(&kStatusSources);
     InstallDiagHost();
     // A reset of the global settings takes effect at once: the tone controls and the gains of
     // the two Bluetooth modules.
@@ -406,7 +432,7 @@ namespace {
 void StartupInit() {
     RegisterAllKeyFunctions();
     access_methods::HidSetFunction(access_methods::g_HidDevice, true);
-    ui::VocFreeSpace(0);   // the free space of the vocabulary volume is read
+    vocab::VocFreeSpace(0);   // the free space of the vocabulary volume is read
     device::BoardStartup();
     card_detect_event = plat::open_named_event("zyn_pcmcia0_card_detect_enable_event", true, true);
     device::BoardSignal(0, 0);

@@ -22,7 +22,7 @@
 #include "language/wordpred.h"
 #include "speech/speech.h"
 #include "speech/synth.h"
-#include "ui/SoftKeys.h"
+#include "device/SoftKeys.h"
 #include "ui/display.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
@@ -251,7 +251,7 @@ void InstallPromptHost() {
     h.soft_keys_shown = [] { return ui::bSoftKeyPadShown.load() != 0; };
     h.soft_key_label = [](int place) -> const char* {
         static char label[64];
-        char* text = ui::SoftKeyLabel(place);
+        char* text = device::SoftKeyLabel(place);
         if (!text) return nullptr;
         snprintf(label, sizeof label, "%s", text);
         frame::BufFree(&text);

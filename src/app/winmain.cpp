@@ -44,7 +44,7 @@
 #include "speech/speech.h"
 #include "speech/synth.h"
 #include "ui/Editor.h"
-#include "ui/SoftKeys.h"
+#include "device/SoftKeys.h"
 #include "ui/display.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
@@ -64,8 +64,8 @@ plat::Thread* g_logic_thread = nullptr;
 std::shared_ptr<plat::Event> g_bypass_event;
 
 // Message numbers posted to the main window by other parts of the program.
-constexpr uint32_t kMsgShowSoftKeyPad = ui::WM_SHOW_SOFTKEYS;
-constexpr uint32_t kMsgCloseSoftKeyPad = ui::WM_CLOSE_SOFTKEYS;
+constexpr uint32_t kMsgShowSoftKeyPad = device::WM_SHOW_SOFTKEYS;
+constexpr uint32_t kMsgCloseSoftKeyPad = device::WM_CLOSE_SOFTKEYS;
 constexpr uint32_t kMsgShowCursor = 1124;
 constexpr uint32_t kMsgCursorColours = 1125;
 constexpr uint32_t kMsgMouseMove = access_methods::MSG_MOUSE_MOVE;
@@ -234,11 +234,11 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
         language::ShowKeyContextMenu(x, y);
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     case kMsgShowSoftKeyPad:
-        ui::SoftKeyPadShow(static_cast<uint32_t>(wParam));
+        device::SoftKeyPadShow(static_cast<uint32_t>(wParam));
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     // Sent by Close on another thread: the pad's windows and the screen under them are this
     // thread's to take down.
-    case kMsgCloseSoftKeyPad: ui::SoftKeyPadDestroy(); return 0;
+    case kMsgCloseSoftKeyPad: device::SoftKeyPadDestroy(); return 0;
     case kMsgShowCursor:
         plat::trace("window", "show cursor %d", static_cast<int>(wParam));
         plat::cursor_show(wParam != 0);

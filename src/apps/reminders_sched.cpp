@@ -15,7 +15,7 @@
 #include "platform/trace.h"
 #include "speech/synth.h"
 #include "ui/Editor.h"
-#include "ui/SoftKeys.h"
+#include "device/SoftKeys.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
@@ -285,7 +285,7 @@ TOLVERN_MENU_AUDIT(kReminderAlertMenu, "", ReminderAlertAudit);
 void ReminderAlert(ReminderRecord& r) {
     ui::MenuStateSave saver(1);
     if (ui::TestModeOn()) return;
-    if (ui::bSoftKeyPadShown) ui::SoftKeyPadClose();
+    if (ui::bSoftKeyPadShown) device::SoftKeyPadClose();
     device::AutoPowerDownRestart();
     if (r.Get(RP_SOUND) != 0) {
         speech::SpeechStop();

@@ -32,7 +32,7 @@
 #include "frame/timers.h"
 #include "speech/speech.h"
 #include "ui/Editor.h"
-#include "ui/SoftKeys.h"
+#include "ui/softkey_pad.h"
 #include "ui/error_report.h"
 #include "ui/menu_audit.h"
 #include "ui/menu.h"

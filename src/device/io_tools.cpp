@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/trace.h"
-#include "ui/SoftKeys.h"
+#include "SoftKeys.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
@@ -113,7 +113,7 @@ int ToolsButtonInput(int flags) {
         // A caller that takes the Tools button and all three user keys takes the pad's
         // choice of them: the pad opens, and the key chosen there is the input.
         int chosen = -1;
-        return ui::SoftKeyPad().Run(&chosen) ? chosen : -1;
+        return device::SoftKeyPad().Run(&chosen) ? chosen : -1;
     }
     return KEY_MENU;
 }

@@ -16,7 +16,7 @@
 #include "platform/trace.h"
 #include "serial.h"
 #include "frame/timers.h"
-#include "ui/access_menus.h"
+#include "access_menus.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 
@@ -135,7 +135,7 @@ bool pointer_menu_current() {
     const ui::MenuTab* table = nullptr;
     int count = 0;
     if (frame::status.SelTech != 3) return false;
-    ui::AccessSettingsMenuSelect(&table, &count);
+    device::AccessSettingsMenuSelect(&table, &count);
     return table != nullptr && ui::MenuCurrentTable() == table;
 }
 

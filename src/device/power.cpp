@@ -29,7 +29,7 @@
 #include "speech/mp3player.h"
 #include "speech/synth.h"
 #include "ui/display.h"
-#include "ui/SoftKeys.h"
+#include "SoftKeys.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
@@ -125,7 +125,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     plat::trace("power", "off exit=%d key=%d", exit_request, power_key);
     if (exit_request) bExiting = 1;
     // Going down.
-    if (ui::bSoftKeyPadShown) ui::SoftKeyPadClose();
+    if (ui::bSoftKeyPadShown) SoftKeyPadClose();
     DeleteSleepFlag();
     // The applications' share first (the open notebook put away, the data log written), then
     // the vocabulary's changes.

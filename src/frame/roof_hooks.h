@@ -33,6 +33,9 @@ struct RoofHooks {
     std::atomic<void (*)(int save_data)> PowerOffTasks{nullptr};
     std::atomic<bool (*)()> ReminderDue{nullptr};
     std::atomic<void (*)()> ArmReminderWake{nullptr};
+    // Each round of the soft key pad's wait for a key (device/SoftKeys.cpp): the reminders
+    // that fall due shown over the pad.
+    std::atomic<void (*)()> SoftKeyPadIdle{nullptr};
 };
 extern RoofHooks roofHooks;
 

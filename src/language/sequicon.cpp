@@ -24,6 +24,7 @@
 #include "ui/display_keys.h"
 #include "ui/menu.h"
 #include "ui/status.h"
+#include "vocab/seq_bar.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
 #include "vocab/dbase.h"
@@ -100,7 +101,7 @@ void drop_temporary_activity() {
 
 void SeqUpdateState(int classify, int redraw) {
     if (!(wpDisplay.bPredListShown && frame::status.SequiconPred && !seqState.bSeqEntry))
-        ui::DrawSequenceBar(seqState.SeqBuffer, seqState.SeqLength, redraw);
+        vocab::DrawSequenceBar(seqState.SeqBuffer, seqState.SeqLength, redraw);
     if (!frame::IconSequenceMode() || !classify) return;
     if (seqState.SeqLength == 0) {
         seqState.SeqState = SEQ_EMPTY;

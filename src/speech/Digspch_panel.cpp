@@ -16,6 +16,7 @@
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
+#include "vocab/free_space.h"
 #include "ui/texts.h"
 
 namespace speech {
@@ -62,14 +63,14 @@ const ui::MenuTab kPanel = {0, kPanelItems};
 }  // namespace
 
 int RspRecordPrompt() {
-    if (ui::TestModeOn() || !ui::CheckVocSpace()) return 0;
+    if (ui::TestModeOn() || !vocab::CheckVocSpace()) return 0;
     g_panel_result = 0;
     ui::MenuRun(&kPanel, ui::MenuCount(kPanelItems), ui::PROMPT_RSP_HOLD_DOWN, 1, 1, 0);
     return g_panel_result;
 }
 
 int RspImportWav(int, int slot) {
-    if (ui::TestModeOn() || !ui::CheckVocSpace()) return 0;
+    if (ui::TestModeOn() || !vocab::CheckVocSpace()) return 0;
     int ok = 0;
     device::StorageUseBegin();
     if (device::ChooseTransferStorage(0, 0)) {

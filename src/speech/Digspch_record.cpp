@@ -23,6 +23,7 @@
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
+#include "vocab/free_space.h"
 #include "ui/texts.h"
 
 namespace speech {
@@ -100,7 +101,7 @@ std::string RspLevelMeter(int peak) {
 }
 
 int RspRecord(int, int slot) {
-    if (ui::TestModeOn() || !ui::CheckVocSpace()) return 0;
+    if (ui::TestModeOn() || !vocab::CheckVocSpace()) return 0;
     const uint8_t code = static_cast<uint8_t>(slot);
     const std::string path = device::RspFilePath(&code, 1, 'E');
     plat::create_directory("\\Storage Card\\RSP\\");
@@ -174,7 +175,7 @@ int RspRecord(int, int slot) {
         }
         plat::WaveTime pos;
         plat::wave_in_get_position(in, &pos);
-        const uint64_t free_bytes = uint64_t{ui::VocFreeSpace(0)} * (alaw ? 2 : 1);
+        const uint64_t free_bytes = uint64_t{vocab::VocFreeSpace(0)} * (alaw ? 2 : 1);
         if (uint64_t{pos.value} + 100 >= free_bytes) break;
         // The meter shows the last samples recorded into the buffer being filled (the buffers
         // are filled in ring order), while that buffer is in its first half.

@@ -13,7 +13,7 @@
 #include <string>
 #include <type_traits>
 
-#include "SoftKeys.h"
+#include "softkey_pad.h"
 #include "display_internal.h"
 #include "fonts.h"
 #include "menu.h"

@@ -22,7 +22,7 @@
 #include "platform/screen.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
-#include "ui/SoftKeys.h"
+#include "ui/softkey_pad.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"

@@ -19,7 +19,7 @@
 #include "device/io.h"
 #include "device/io_touch.h"
 #include "Editor.h"
-#include "SoftKeys.h"
+#include "softkey_pad.h"
 #include "language/function_codes.h"
 #include "menu_internal.h"
 #include "menu_audit.h"

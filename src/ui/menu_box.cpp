@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Editor.h"
-#include "SoftKeys.h"
+#include "softkey_pad.h"
 #include "display.h"
 #include "display_keys.h"
 #include "fonts.h"

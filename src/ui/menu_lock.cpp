@@ -1,6 +1,6 @@
 // The system lock, the override marker file that lifts it, and the state of the hidden test
 // menus (the random-key test's word, seed and limit; the SQP mode).
-#include "maintenance.h"
+#include "system_lock.h"
 #include "menu.h"
 
 #include "frame/Settings.h"

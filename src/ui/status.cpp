@@ -1,42 +1,27 @@
-// The status strip: lamps, gauges, the status panel, the volume key functions, the free-space
-// check of the vocabulary volume, and the icon-sequence bar.
+// The status strip: lamps, gauges and the status panel, drawn from what the subsystems report
+// through the sources the roof installs (status.h).
 #include "status.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "SoftKeys.h"
+#include "softkey_pad.h"
 #include "display.h"
 #include "display_keys.h"
 #include "fonts.h"
 #include "access/headptr.h"
-#include "apps/datalog.h"
-#include "apps/diag.h"
-#include "comm/BTModule.h"
-#include "comm/phone.h"
 #include "frame/Settings.h"
-#include "device/battery.h"
-#include "device/board.h"
-#include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io_touch.h"
 #include "frame/timers.h"
 #include "menu.h"
-#include "device/tones.h"
-#include "language/function.h"
-#include "language/wp_displ.h"
-#include "platform/files.h"
 #include "platform/gdi.h"
 #include "ui/prompts.h"
 #include "texts.h"
 #include "platform/screen.h"
 #include "platform/textdraw.h"
 #include "platform/trace.h"
-#include "vocab/dbase.h"
-#include "vocab/icon.h"
-#include "vocab/store.h"
 
 namespace ui {
 
@@ -51,19 +36,43 @@ void DrawLamp(int top, uint32_t colour) { FillRectColor(LAMP_LEFT, top, LAMP_RIG
 int blink_timer = -1;
 std::atomic<uint32_t> blink_state{0};
 
+// What the strip shows of the subsystems (InstallStatusSources); none until the roof installs them.
+std::atomic<const StatusSources*> g_sources{nullptr};
+
+bool PredictionListShown() {
+    const StatusSources* src = g_sources.load();
+    return src && src->prediction_list_shown && src->prediction_list_shown();
+}
+
+// Gives back the top strip when the prediction display covers it.
+void UncoverTopStrip() {
+    if (!bTopStripCovered) return;
+    const StatusSources* src = g_sources.load();
+    if (src && src->hide_prediction_area) src->hide_prediction_area();
+}
+
+bool Reported(bool (*source)()) { return source && source(); }
+
+bool BluetoothOutputConnected() {
+    const StatusSources* src = g_sources.load();
+    return src && Reported(src->bluetooth_output_connected);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- lamps
 
+void InstallStatusSources(const StatusSources* sources) { g_sources = sources; }
+
 void RedrawStatusArea() {
     if (bStatusKeysShown || access_methods::bPointerCursor) return;
-    if (!language::wpDisplay.bPredListShown) {
+    if (!PredictionListShown()) {
         statusStrip.bStatusAreaDrawn = 1;
-        if (bTopStripCovered) language::WpHideArea();
+        UncoverTopStrip();
         DrawVolumeGauge();
         DrawEarVolumeGauge();
         DrawBatteryGauge();
-        comm::PhoneUpdateStatus(1);
+        if (const StatusSources* src = g_sources.load(); src && src->phone_status) src->phone_status();
     }
     UpdateShiftLamps();
     UpdateSpeechLamp();
@@ -98,30 +107,11 @@ void ShiftLampBlink() {
 void OutputLamp() {
     uint32_t colour = LAMP_OFF;
     if (frame::status.Output)
-        colour = frame::status.OutMethod == 2 && comm::BtOutputLinkConnected() ? LAMP_BLUETOOTH : LAMP_ON;
+        colour = frame::status.OutMethod == 2 && BluetoothOutputConnected() ? LAMP_BLUETOOTH : LAMP_ON;
     DrawLamp(OUTPUT_LAMP_TOP, colour);
 }
 
 void UpdateSpeechLamp() { DrawLamp(SPEECH_LAMP_TOP, frame::status.SpeechOn ? LAMP_ON : LAMP_OFF); }
-
-// ---------------------------------------------------------------- free space
-
-uint32_t VocFreeSpaceFrom(int64_t free_bytes) {
-    // A count beyond 32 bits is held at the largest one rather than cut to its low bits, which
-    // would make a large volume look nearly full.
-    const int64_t bytes = std::clamp<int64_t>(free_bytes, 0, UINT32_MAX);
-    const int64_t left = bytes - VOC_SPACE_RESERVE;
-    return left > 0 ? static_cast<uint32_t>(left) : 0;
-}
-
-uint32_t VocFreeSpace(int) { return VocFreeSpaceFrom(plat::free_space("\\Storage Card\\VOC\\")); }
-
-int CheckVocSpace() {
-    if (VocFreeSpace(0) > 0) return 1;
-    device::Rasp();
-    PromptBox(1, PROMPT_NOT_ENOUGH_TOTAL_MEMORY);
-    return 0;
-}
 
 // ---------------------------------------------------------------- gauges
 
@@ -134,8 +124,8 @@ void ClearGauge(int top) { FillRectColor(GAUGE_FIELD_LEFT, top, GAUGE_FIELD_RIGH
 void DrawBar(int bar, int top, uint32_t colour) { FillRectColor(BarLeft(bar), top, BarLeft(bar) + 2, top + 5, colour); }
 
 void DrawLevelGauge(int top, int value, bool in_range, const char* check) {
-    if (language::wpDisplay.bPredListShown) return;
-    if (bTopStripCovered) language::WpHideArea();
+    if (PredictionListShown()) return;
+    UncoverTopStrip();
     ClearGauge(top);
     if (!in_range) frame::AssertFailed(check, __FILE__, __LINE__);
     const int bars = std::clamp(value, 0, GAUGE_BARS);
@@ -155,10 +145,13 @@ void DrawEarVolumeGauge() {
 }
 
 void DrawBatteryGauge() {
-    if (language::wpDisplay.bPredListShown || bSoftKeyPadShown || !statusStrip.bStatusAreaDrawn || apps::bDiagRunning) return;
+    const StatusSources* src = g_sources.load();
+    if (PredictionListShown() || bSoftKeyPadShown || !statusStrip.bStatusAreaDrawn ||
+        (src && Reported(src->diagnostics_running)))
+        return;
     int valid = 0;
-    const int percent = device::BatteryPercent(&valid);
-    const bool external = device::ExternalPowerPresent() != 0;
+    const int percent = src && src->battery_percent ? src->battery_percent(&valid) : 0;
+    const bool external = src && Reported(src->external_power);
     ClearGauge(BATTERY_GAUGE_TOP);
     // The percentage has no lower limit: a reading below -5 % shows no bar at all.
     const int bars = std::min(percent / 5 + 1, GAUGE_BARS);
@@ -177,21 +170,6 @@ void DrawBatteryGauge() {
         DrawBar(i, BATTERY_GAUGE_TOP, colour);
     }
 }
-
-namespace {
-
-void StepVolume(frame::IntSetting& setting, int step, void (*redraw)()) {
-    frame::IntSettingSet(setting, setting + step);
-    redraw();
-    device::AudioSetRoute(0);
-}
-
-}  // namespace
-
-void VolumeUp() { StepVolume(frame::status.Volume, 1, DrawVolumeGauge); }
-void VolumeDown() { StepVolume(frame::status.Volume, -1, DrawVolumeGauge); }
-void EarVolumeUp() { StepVolume(frame::status.EarVolume, 1, DrawEarVolumeGauge); }
-void EarVolumeDown() { StepVolume(frame::status.EarVolume, -1, DrawEarVolumeGauge); }
 
 // ---------------------------------------------------------------- status panel
 
@@ -252,7 +230,8 @@ void StatusLabelRight(int y, const char* text) {
 }
 
 void DrawRecordMark() {
-    const uint32_t colour = apps::bDataLogRecording ? BATTERY_GREEN : GRID_COLOR;
+    const StatusSources* src = g_sources.load();
+    const uint32_t colour = src && Reported(src->log_recording) ? BATTERY_GREEN : GRID_COLOR;
     FillRectColor(691, 121, 692, 129, colour);
     FillRectColor(691, 129, 697, 130, colour);
 }
@@ -273,9 +252,9 @@ void DrawClockText(const char* text) {
 }
 
 void DrawClock() {
-    if (language::wpDisplay.bPredListShown) return;
-    char text[32];
-    language::FormatLocalTime(0, text, sizeof text);
+    if (PredictionListShown()) return;
+    char text[32] = "";
+    if (const StatusSources* src = g_sources.load(); src && src->local_time) src->local_time(text, sizeof text);
     DrawClockText(text);
 }
 
@@ -291,176 +270,9 @@ void DrawStatusPanel() {
     StatusLabelRight(106, TXT[PROMPT_OUTPUT]);
     StatusLabelRight(121, TXT[PROMPT_SPEECH]);
     DrawClock();
-    device::DrawNoCalMark();
+    if (const StatusSources* src = g_sources.load(); src && src->draw_calibration_mark) src->draw_calibration_mark();
     DrawRecordMark();
     DrawDvIndicator();
-}
-
-// ---------------------------------------------------------------- sequence bar
-
-namespace {
-
-constexpr int SEQ_TOP = 73;
-constexpr int SEQ_BOTTOM = 134;
-constexpr int SLOT_WIDTH = 74;
-constexpr int SLOT_LIMIT = 374;   // a slot must start left of this
-
-// The icon code each slot shows; logic thread only.
-uint8_t slot_icon[SEQ_SLOTS] = {SEQ_SLOT_EMPTY, SEQ_SLOT_EMPTY, SEQ_SLOT_EMPTY, SEQ_SLOT_EMPTY, SEQ_SLOT_EMPTY};
-
-int SlotX(int i) { return 4 + SLOT_WIDTH * i; }
-
-// Removes trailing blanks in place.
-void TrimRight(char* text) {
-    size_t n = strlen(text);
-    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\r' || text[n - 1] == '\n'))
-        text[--n] = 0;
-}
-
-bool IsLead(uint8_t c) { return (language::FunctionAttr[c] & language::FA_LEAD) != 0; }
-bool isfunc(uint8_t c) { return (language::FunctionAttr[c] & language::FA_FUNCTION) != 0; }
-
-// The name box under a slot's icon: the key's label in the small bitmap font on yellow.
-void DrawNameBox(int icon_x, const char* label) {
-    int n = static_cast<int>(strlen(label));
-    if (!FRAME_CHECK(n <= vocab::DB_MAX_LABEL)) n = vocab::DB_MAX_LABEL;
-    char text[vocab::DB_MAX_LABEL + 1];
-    memcpy(text, label, static_cast<size_t>(n));
-    text[n] = 0;
-    const int x0 = icon_x + (SLOT_WIDTH - 8 * n) / 2;
-    FillRectColor(x0 - 1, 97, x0 + 8 * n + 1, 111, YELLOW);
-    Draw3DFrame(x0 - 5, 93, 8 * n + 10, 22);
-    DrawBitmapText(x0, 98, YELLOW, BLACK, FONT_SM, text, plat::SRCCOPY);
-}
-
-// One slot of a key icon (code 0 to 143).
-void DrawIconSlot(int i, const uint8_t* icons, int count) {
-    const uint8_t code = icons[i];
-    const int slot_x = SlotX(i), x = slot_x + 5;
-
-    vocab::IconKeyLookInfo key{};
-    vocab::IconKeyLook(code, &key);
-    key.label[sizeof key.label - 1] = 0;
-    key.icon[sizeof key.icon - 1] = 0;
-    uint32_t colour = key.color;
-
-    // What a record gives: the record of the whole sequence (last icon) or of a category.
-    char rec_icon[vocab::DB_MAX_ICON_NAME + 1] = "";
-    char rec_label[vocab::DB_MAX_LABEL + 1] = "";
-    char rec_message[vocab::DB_MAX_LABEL + 1] = "";
-    bool whole_found = false, category_found = false;
-    if (i == count - 1) {
-        char* message = nullptr;
-        uint32_t c = colour;
-        if (vocab::DbReadRecord(vocab::SEQ_AREA, icons, count,
-                                {.message = &message, .iconName = rec_icon, .label = rec_label, .colour = &c}) >= 0) {
-            whole_found = true;
-            colour = c;
-            if (message) snprintf(rec_message, sizeof rec_message, "%s", message);
-        }
-        if (message) frame::BufFree(&message);
-    }
-    if (frame::status.DoMidSeqCats && i < 4 && (i > 0 || frame::status.DoFirstCats)) {
-        uint8_t key_bytes[SEQ_SLOTS + 1];
-        key_bytes[0] = 196;
-        memcpy(key_bytes + 1, icons, static_cast<size_t>(i + 1));
-        char cat_icon[vocab::DB_MAX_ICON_NAME + 1] = "";
-        char cat_label[vocab::DB_MAX_LABEL + 1] = "";
-        uint32_t c = colour;
-        if (vocab::DbReadRecordInto(vocab::SEQ_AREA, key_bytes, i + 2,
-                                    {.iconName = cat_icon, .label = cat_label, .colour = &c}) >= 0) {
-            category_found = true;
-            colour = c;
-            memcpy(rec_icon, cat_icon, sizeof rec_icon);
-            memcpy(rec_label, cat_label, sizeof rec_label);
-        }
-    }
-
-    const bool record_icon = (whole_found || category_found) && rec_icon[0];
-    if (!record_icon && slot_icon[i] == code) return;
-
-    const char* icon = key.icon;
-    if (record_icon && (frame::status.ShowEmbellished || category_found)) icon = rec_icon;
-
-    if (strcmp(icon, "TEXTICON") != 0) {
-        if (colour & RGB_MASK) FillRectColor(x, SEQ_TOP, slot_x + 77, 133, colour);
-        DrawKeyIcon(x, SEQ_TOP, icon, (colour & COLOR_FILL) ? 1 : 0, 1, -1, nullptr, colour);
-    } else {
-        char label[vocab::DB_MAX_LABEL + 1];
-        if ((whole_found || category_found) && rec_label[0])
-            snprintf(label, sizeof label, "%s", rec_label);
-        else if (whole_found && i == count - 1)
-            snprintf(label, sizeof label, "%s", rec_message);
-        else
-            snprintf(label, sizeof label, "%s", key.label);
-        TrimRight(label);
-        char text[BUF256];
-        KeyLabelShownText(label, text, sizeof text);
-        FillRectColor(x, SEQ_TOP, slot_x + 77, 133, colour);
-        DrawTextInRect(colour, ContrastTextColor(colour), 7, text, plat::Rect{x, SEQ_TOP, slot_x + 78, 134},
-                       plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK, 2);
-    }
-    if (frame::status.ShowIconNames) DrawNameBox(x, key.label);
-    slot_icon[i] = code;
-}
-
-}  // namespace
-
-// The text a text cell shows for a label: a label naming a function shows the function's
-// name with its "-" as line breaks; a label holding function elements elsewhere shows their
-// display text.
-void KeyLabelShownText(const char* label, char* out, size_t size) {
-    out[0] = 0;
-    const uint8_t first = static_cast<uint8_t>(label[0]);
-    if (IsLead(first)) {
-        const uint8_t code = static_cast<uint8_t>(label[1]);
-        if (!isfunc(code) || code >= FUNCTION_CODES) {
-            // A record's label that names no function: the slot shows no text.
-            plat::trace("keys", "label names no function: 0x%02X", code);
-            return;
-        }
-        const char* name = CurrentFunctionNames[code] ? CurrentFunctionNames[code] : "";
-        snprintf(out, size, "%s", name);
-        for (char* p = out; *p; ++p)
-            if (*p == '-') *p = '\n';
-        return;
-    }
-    for (const char* p = label; *p; ++p) {
-        if (IsLead(static_cast<uint8_t>(*p))) {
-            char shown[vocab::DB_MAX_LABEL + 1];
-            vocab::FunctionParamText(label, vocab::DB_MAX_LABEL, shown, 0);
-            snprintf(out, size, "%s", shown);
-            return;
-        }
-    }
-    snprintf(out, size, "%s", label);
-}
-
-void DrawSequenceBar(const uint8_t* icons, int count, int full) {
-    if (statusStrip.SeqBarSuppress || frame::status.VocabMasking) return;
-    if (!icons) count = 0;
-    if (full || statusStrip.SeqBarRedrawRequest) {
-        statusStrip.SeqBarRedrawRequest = 0;
-        if (full) std::fill(std::begin(slot_icon), std::end(slot_icon), SEQ_SLOT_EMPTY);
-        if (language::wpDisplay.bPredListShown)
-            FillRectColor(13, SEQ_TOP, 665, SEQ_BOTTOM, WHITE);
-        else
-            FillRectColor(4, SEQ_TOP, 384, SEQ_BOTTOM, WHITE);
-    }
-    for (int i = 0; i < count && SlotX(i) < SLOT_LIMIT; ++i) {
-        const uint8_t code = icons[i];
-        if (code == SEQ_DEPENDENT) {
-            DrawKeyIcon(SlotX(i) + 5, SEQ_TOP, "DEPSEQ", 0, 1, -1, nullptr, WHITE);
-            slot_icon[i] = code;
-        } else if (code < SEQ_KEY_ICONS) {
-            DrawIconSlot(i, icons, count);
-        }
-    }
-    for (int i = std::max(count, 0); i < SEQ_SLOTS; ++i) {
-        if (slot_icon[i] == SEQ_SLOT_EMPTY) continue;
-        FillRectColor(SLOT_WIDTH * i + 9, SEQ_TOP, SLOT_WIDTH * i + 82, SEQ_BOTTOM, WHITE);
-        slot_icon[i] = SEQ_SLOT_EMPTY;
-    }
 }
 
 }  // namespace ui

@@ -1,7 +1,9 @@
-// The top strip below the message panel (y 69 to 139): the icon sequence entered so far on
-// its left, and on its right the status panel with the battery, speaker and earphone gauges,
-// the indicator labels with their lamps, the clock and the small marks. Also the four volume
-// key functions and the free-space check of the vocabulary volume.
+// The top strip below the message panel (y 69 to 139): on its right the status panel with the
+// battery, speaker and earphone gauges, the indicator labels with their lamps, the clock and
+// the small marks; on its left the icon sequence entered so far (drawn by the vocabulary,
+// vocab/seq_bar.h). What the strip shows of the subsystems (the prediction list covering it,
+// the battery, the Bluetooth link, the phone, the data log, the diagnostics, the clock's text,
+// the calibration mark) it asks of the sources the roof installs (InstallStatusSources).
 //
 // Lamps are filled rectangles from (769, y) to (784, y + 5), edges inclusive: the shift lamp
 // at y 78 (CapsLock; blinking while a one-shot shift waits), the second modifier lamp at y 93,
@@ -10,9 +12,7 @@
 // Gauges: 20 bars of 3 x 6 pixels every 4 pixels from x 431 on a 0xDDDDDD field from x 430 to
 // 510: battery at y 81, speaker volume at y 101, earphone volume at y 121.
 //
-// Sequence bar: 5 slots 74 pixels wide from x 4; slot i's icon at x 74 * i + 9, y 73.
-//
-// Threads: the strip, the lamps and the sequence bar are drawn by the logic thread; the
+// Threads: the strip and the lamps are drawn by the logic thread; the
 // battery gauge also by the battery monitor's update, and the blinking shift lamp by the
 // timer thread. Every drawing call takes the screen guard.
 #pragma once
@@ -21,6 +21,35 @@
 #include <cstdint>
 
 namespace ui {
+
+// ---------------------------------------------------------------- sources
+
+// What the strip shows of the subsystems above the toolkit. Each member may be null: the strip
+// then shows nothing of it (no list covers the strip, no link, no battery reading, an empty clock).
+struct StatusSources {
+    // The prediction list occupies the top strip (the gauges, the clock and the battery are not
+    // drawn), and the prediction display gives back the strip it covers (ui::bTopStripCovered).
+    bool (*prediction_list_shown)();
+    void (*hide_prediction_area)();
+    // The phone redraws its status in the strip.
+    void (*phone_status)();
+    // The Bluetooth output link is connected (the output lamp turns blue).
+    bool (*bluetooth_output_connected)();
+    // The battery's charge in percent (valid set to 0 for a reading that is not valid), and
+    // whether external power is present.
+    int (*battery_percent)(int* valid);
+    bool (*external_power)();
+    // A hardware diagnostics test runs (the battery gauge is not drawn).
+    bool (*diagnostics_running)();
+    // The usage data log records (the recording mark is green).
+    bool (*log_recording)();
+    // The clock's text: the local time in the set format.
+    void (*local_time)(char* text, size_t size);
+    // The mark of a missing touch calibration.
+    void (*draw_calibration_mark)();
+};
+// Installs the sources (start-up; the object must outlive the program's threads).
+void InstallStatusSources(const StatusSources* sources);
 
 // ---------------------------------------------------------------- lamps
 
@@ -57,19 +86,6 @@ void OutputLamp();
 // The speech lamp: green while SpeechOn is set, else the strip's grey.
 void UpdateSpeechLamp();
 
-// ---------------------------------------------------------------- free space
-
-// What the vocabulary volume must keep free, in bytes.
-inline constexpr uint32_t VOC_SPACE_RESERVE = 2500000;
-// The free bytes of the volume of "\Storage Card\VOC\" less the reserve, 0 when that is not
-// positive. A volume with more than 4 GB free counts as 4 GB free (the count is 32-bit).
-uint32_t VocFreeSpace(int ignored);
-// The same from a given count of free bytes (-1: the volume could not be asked).
-uint32_t VocFreeSpaceFrom(int64_t free_bytes);
-// 1 when VocFreeSpace is above 0; otherwise the error buzz, the prompt "Not enough total
-// memory available!" in a box with the OK button, and 0.
-int CheckVocSpace();
-
 // ---------------------------------------------------------------- gauges and status panel
 
 inline constexpr int GAUGE_FIELD_LEFT = 430;
@@ -97,13 +113,6 @@ void DrawEarVolumeGauge();
 // strip was first drawn, or while a hardware diagnostics test runs.
 void DrawBatteryGauge();
 
-// Key functions 36, 35, 34 and 33: the setting one step up or down within 0 to 20 (at the
-// limit it stays), the gauge redrawn and the output levels applied again (route 0).
-void VolumeUp();
-void VolumeDown();
-void EarVolumeUp();
-void EarVolumeDown();
-
 // The status panel: its picture (410 x 70 at (389, 69)), the labels "Caps Lock", "Ctrl",
 // "Output" and "Speech" right-aligned before the lamps, then the clock, the missing
 // calibration mark, the recording mark and the DV indicator.
@@ -122,13 +131,6 @@ void DrawRecordMark();
 // "DV" at (685, 91): dark green on grey while VocabMasking is on, else grey on grey.
 void DrawDvIndicator();
 
-// ---------------------------------------------------------------- sequence bar
-
-inline constexpr int SEQ_SLOTS = 5;
-inline constexpr uint8_t SEQ_SLOT_EMPTY = 255;
-inline constexpr uint8_t SEQ_DEPENDENT = 241;   // a dependent sequence, shown as "DEPSEQ"
-inline constexpr int SEQ_KEY_ICONS = 144;       // codes 0 to 143 name grid keys
-
 // The status strip's modifier and drawing flags.
 struct StatusStripState {
     // A one-shot shift waits for the next character (set by the SHIFT function, consumed by the
@@ -146,18 +148,5 @@ struct StatusStripState {
     std::atomic<int32_t> SeqBarSuppress{0};
 };
 extern StatusStripState statusStrip;
-
-// Draws the first count icons of the sequence (at most 5). With full, or after a redraw
-// request, the bar is cleared first (with full every slot is drawn again); otherwise a slot
-// that already shows the icon and has no record to show is left alone. Slots beyond the
-// sequence are cleared.
-void DrawSequenceBar(const uint8_t* icons, int count, int full);
-
-// The text a key shows in place of its icon (the sequence bar's text slots, the word index's
-// cells): a label that is a function element (0xA4 and a code) gives the function's name with
-// each "-" as a line break (nothing when the code names no function); a label holding function
-// elements elsewhere gives its display text (at most 32 characters); any other label itself.
-// out receives at most size - 1 characters and the NUL.
-void KeyLabelShownText(const char* label, char* out, size_t size);
 
 }  // namespace ui

@@ -35,6 +35,7 @@
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
+#include "free_space.h"
 #include "ui/texts.h"
 
 namespace vocab {
@@ -297,7 +298,7 @@ void DrawActivitySelectionFrame(int slot, uint32_t colour) {
 
 int EditAddFrame() {
     const int a = actEdit.EditActivityNum;
-    if (!ui::CheckVocSpace()) return 0;
+    if (!vocab::CheckVocSpace()) return 0;
     const int frames = GetActivityNumFrames(a);
     if (frames >= MAX_FRAMES) {
         device::Rasp();
@@ -893,7 +894,7 @@ void CreateActivityCmd() {
         ui::PromptBox(ui::MB_OK, ui::PROMPT_ONLY_4000_ACTIVITIES);
         return;
     }
-    if (!device::BatteryOkForSave() || !ui::CheckVocSpace()) return;
+    if (!device::BatteryOkForSave() || !vocab::CheckVocSpace()) return;
     // The name and icon entries show screens of their own: the screen comes back afterwards.
     uint8_t state[SCREEN_STATE_SIZE];
     SaveScreenState(state);

@@ -29,6 +29,7 @@
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
+#include "free_space.h"
 #include "ui/texts.h"
 
 namespace vocab {
@@ -553,7 +554,7 @@ const ui::MenuTab kRelayMenu = {0, kRelayItems};
 }  // namespace
 
 void RearrangeActivityKeysCmd() {
-    if (!device::BatteryOkForSave() || !ui::CheckVocSpace()) return;
+    if (!device::BatteryOkForSave() || !vocab::CheckVocSpace()) return;
     g_relayMore = MORE_KEY_STAYS;
     g_relayFill = 0;
     g_relayLocked = 1;

@@ -16,6 +16,7 @@
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
+#include "free_space.h"
 #include "vocabfiles/ravu.h"
 
 namespace vocab {
@@ -189,7 +190,7 @@ int ChooseActivity(int prompt) {
 }
 
 int ActivityListMenu(int prompt, uint8_t* selected) {
-    if (!ui::CheckVocSpace()) return 0;
+    if (!vocab::CheckVocSpace()) return 0;
     if (NumberOfActivities() <= 0) {
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_ACTIVITIES_DEFINED);
         return 0;

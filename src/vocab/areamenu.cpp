@@ -25,7 +25,7 @@
 #include "sqps.h"
 #include "storemode.h"
 #include "language/wordpred.h"
-#include "ui/SoftKeys.h"
+#include "device/SoftKeys.h"
 #include "ui/menu.h"
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
@@ -269,7 +269,7 @@ void CopyAbbreviationsOpt(int action, int, const ui::MenuItem*) {
 
 void UserKeysOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    ui::UserKeysMenu();
+    device::UserKeysMenu();
     BackToMenu();
 }
 

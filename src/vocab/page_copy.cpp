@@ -23,6 +23,7 @@
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
+#include "free_space.h"
 #include "ui/texts.h"
 
 namespace vocab {
@@ -234,7 +235,7 @@ void RunNewPageMenu() {
 
 void NewPageCmd() {
     if (!device::BatteryOkForSave()) return;
-    if (!ui::CheckVocSpace()) return;
+    if (!vocab::CheckVocSpace()) return;
     if (AllocPageNumber(0) <= 0) {
         device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_MAX_PAGES);

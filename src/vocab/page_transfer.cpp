@@ -28,6 +28,7 @@
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
+#include "free_space.h"
 #include "ui/texts.h"
 #include "vocabfiles/ravu.h"
 
@@ -245,7 +246,7 @@ void MarkControlOpt(int action, int key, const ui::MenuItem*) {
 }  // namespace
 
 int ChoosePageFromList(int title) {
-    if (!ui::CheckVocSpace()) return 0;
+    if (!vocab::CheckVocSpace()) return 0;
     std::stable_sort(MarkedPages.entries, MarkedPages.entries + MarkedPages.count, [](uint16_t a, uint16_t b) {
         return ComparePageNames(pageState.PageNames[a & MARK_PAGE_MASK], pageState.PageNames[b & MARK_PAGE_MASK]) < 0;
     });

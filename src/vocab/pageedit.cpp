@@ -25,7 +25,7 @@
 #include "speech/synth.h"
 #include "store.h"
 #include "textentry.h"
-#include "ui/access_menus.h"
+#include "device/access_menus.h"
 #include "ui/colour.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
@@ -354,7 +354,7 @@ void ListenOpt(int action, int, const ui::MenuItem*) {
 void ScanPatternOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     SaveEditedKey(-1);
-    ui::ScanPatternEdit(EditedKey.page);
+    device::ScanPatternEdit(EditedKey.page);
     RedrawAll();
 }
 

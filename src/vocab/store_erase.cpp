@@ -27,6 +27,8 @@
 #include "platform/msgbox.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
+#include "free_space.h"
+#include "seq_bar.h"
 #include "ui/texts.h"
 
 namespace vocab {
@@ -239,7 +241,7 @@ void MidOkOpt(int action, int, const ui::MenuItem*) {
 
 void MidCancelOpt(int action, int, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::DrawSequenceBar(g_mid.partial, g_mid.length, 1);
+        vocab::DrawSequenceBar(g_mid.partial, g_mid.length, 1);
         g_mid.clears = 1;
         return;
     }
@@ -260,7 +262,7 @@ const ui::MenuTab kMidMenu = {0, kMidItems};
 
 // Takes the partial sequence and loads its category. False when the user stopped.
 bool MidSeqSelect(const uint8_t* sequence, int length) {
-    if (!device::BatteryOkForSave() || !ui::CheckVocSpace()) return false;
+    if (!device::BatteryOkForSave() || !vocab::CheckVocSpace()) return false;
     if (sequence && length > 0) {
         language::seqState.SeqLength = std::min(length, DB_MAX_ICONS);
         memcpy(language::seqState.SeqBuffer, sequence, static_cast<size_t>(language::seqState.SeqLength));
@@ -298,7 +300,7 @@ bool MidSeqSelect(const uint8_t* sequence, int length) {
 void StoreMidSeqCategoryOf(const uint8_t* sequence, int length) {
     uint8_t screen[SCREEN_STATE_SIZE];
     SaveScreenState(screen);
-    if (device::BatteryOkForSave() && ui::CheckVocSpace()) {
+    if (device::BatteryOkForSave() && vocab::CheckVocSpace()) {
         language::EnterCommMode(1, 1);
         if (MidSeqSelect(sequence, length))
             ui::MenuRunLoop(&kMidMenu, ui::MenuCount(kMidItems), ui::PromptText(ui::PROMPT_MID_SEQ_TITLE), 0, 1, 0);

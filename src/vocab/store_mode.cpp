@@ -29,6 +29,8 @@
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
+#include "free_space.h"
+#include "seq_bar.h"
 #include "ui/texts.h"
 
 namespace vocab {
@@ -327,7 +329,7 @@ void StoreOptCancel(int action, int, const ui::MenuItem*) {
             if (!s.recordedType) s.wordForms = StoreWordFormsPossible(s.key, s.length);
             GreyByType();
         }
-        ui::DrawSequenceBar(s.key, s.length, 1);
+        vocab::DrawSequenceBar(s.key, s.length, 1);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -426,7 +428,7 @@ int StoreBegin(int mode, const uint8_t* sequence, int length) {
     s.message[0] = 0;
     s.messageLen = 0;
     SaveScreenState(StoreShared.screen);
-    if (!device::BatteryOkForSave() || !ui::CheckVocSpace()) return 0;
+    if (!device::BatteryOkForSave() || !vocab::CheckVocSpace()) return 0;
     if (sequence && length > 0) {
         language::seqState.SeqLength = std::min(length, DB_MAX_ICONS);
         memcpy(language::seqState.SeqBuffer, sequence, static_cast<size_t>(language::seqState.SeqLength));

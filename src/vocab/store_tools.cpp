@@ -22,7 +22,7 @@
 #include "language/sequicon.h"
 #include "platform/trace.h"
 #include "ui/Editor.h"
-#include "ui/SoftKeys.h"
+#include "device/SoftKeys.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/filebrws.h"
@@ -586,7 +586,7 @@ void BuildElement(const language::FunctionCall& call, ElementWriter& w, int room
             return w.Arguments(code, key + 1);
         }
         case FN_SING: {
-            const int song = ui::ChooseSongMenu();
+            const int song = device::ChooseSongMenu();
             if (song < 0) return w.Fail();
             return w.Arguments(code, song + 64);
         }

@@ -29,7 +29,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "platform/files.h"
-#include "ui/menu_review.h"
+#include "menu_review.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
 #include "vocab/activity_layout.h"
@@ -441,14 +441,14 @@ int LoadVocabulary() {
 int ReviewCommand(const std::vector<std::string>& positional, int scope) {
     if (LoadVocabulary()) return 1;
     if (positional[0] == "review") {
-        for (const ui::ReviewEntry& e : ui::ReviewAllEntries(scope)) {
+        for (const vocab::ReviewEntry& e : vocab::ReviewAllEntries(scope)) {
             for (const std::string& line : e.lines) printf("%s\n", plat::latin1_to_utf8(line).c_str());
             printf("\n");
         }
         return 0;
     }
     const std::string word = plat::utf8_to_latin1(positional[1]);
-    for (const ui::SearchMatch& m : ui::SearchAll(scope, word.c_str()))
+    for (const vocab::SearchMatch& m : vocab::SearchAll(scope, word.c_str()))
         printf("%s\n%s\n\n", plat::latin1_to_utf8(m.description).c_str(), plat::latin1_to_utf8(m.message).c_str());
     return 0;
 }

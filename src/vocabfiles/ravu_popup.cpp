@@ -23,6 +23,7 @@
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
 #include "ui/status.h"
+#include "vocab/seq_bar.h"
 
 namespace vocabfiles {
 
@@ -176,7 +177,7 @@ void DrawLabelIcon(const char* iconName, const char* label, int x, int y, uint32
     size_t n = strlen(trimmed);
     while (n > 0 && trimmed[n - 1] == ' ') trimmed[--n] = 0;
     char text[ui::BUF256];
-    ui::KeyLabelShownText(trimmed, text, sizeof text);
+    vocab::KeyLabelShownText(trimmed, text, sizeof text);
     ui::FillRectColor(x, y, x + POPUP_CELL_W - 1, y + POPUP_CELL_H - 1, colour);
     ui::DrawTextInRect(colour, ui::ContrastTextColor(colour), 7, text,
                        plat::Rect{x, y, x + POPUP_CELL_W, y + POPUP_CELL_H},

@@ -18,9 +18,10 @@
 #include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/menu_audit.h"
-#include "ui/menu_screens.h"
+#include "vocab/menu_vocab.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
+#include "vocab/seq_bar.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
 #include "vocab/activity_layout.h"
@@ -56,7 +57,7 @@ RavuCell CellOfKey(const char* icon, const char* label, const char* message, uin
         snprintf(trimmed, sizeof trimmed, "%s", label ? label : "");
         TrimBlanks(trimmed);
         if (trimmed[0])
-            ui::KeyLabelShownText(trimmed, cell.text, sizeof cell.text);
+            vocab::KeyLabelShownText(trimmed, cell.text, sizeof cell.text);
         else
             RavuKeyLabelText(message ? message : "", cell.text);
     }
@@ -169,7 +170,7 @@ void DrawCell(int x, int y, const RavuCell& cell) {
 
 int RavuKeyLabelText(const char* message, char* text) {
     char shown[ui::BUF256];
-    ui::KeyLabelShownText(message, shown, sizeof shown);
+    vocab::KeyLabelShownText(message, shown, sizeof shown);
     const size_t n = strnlen(shown, RZ_MAX_WORD);
     memcpy(text, shown, n);
     text[n] = 0;
@@ -264,7 +265,7 @@ void RavuSearchVocabulary(int action, int, const ui::MenuItem*) {
     int length = 0;
     const int ok =
         vocab::EditTextBuffer(RZ_MAX_WORD, text, &length, ui::PromptText(ui::PROMPT_ENTER_WORD_TO_FIND), 0, nullptr, 0);
-    if (ok && length > 0) ui::VocabSearchMenu(text);
+    if (ok && length > 0) vocab::VocabSearchMenu(text);
     ui::MenuEnd();
 }
 

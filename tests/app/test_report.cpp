@@ -25,7 +25,7 @@
 #include "platform/screen.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
-#include "ui/SoftKeys.h"
+#include "device/SoftKeys.h"
 #include "ui/display.h"
 #include "ui/error_report.h"
 #include "ui/fonts.h"

@@ -16,7 +16,7 @@
 #include "frame/globals.h"
 #include "device/io.h"
 #include "device/io_touch.h"
-#include "ui/SoftKeys.h"
+#include "device/SoftKeys.h"
 #include "vocab/page.h"
 #include "platform/files.h"
 #include "platform/gdi.h"

@@ -5,6 +5,7 @@
 // the status keys.
 #include <cstring>
 
+#include "access/scan.h"
 #include "frame/buffer.h"
 #include "language/getnext.h"
 #include "ui/Editor.h"
@@ -731,6 +732,21 @@ TEST_F(MenuTest, StatusKeysSitAtTheRightOfTheStripAndAnswerTouches) {
     ui::StatusKeysClear();
     EXPECT_EQ(ui::bStatusKeysShown, 0);
     EXPECT_EQ(ui::StatusKeysAtPoint(700, 100, nullptr), -1);
+}
+
+TEST_F(MenuTest, TheStatusKeyHighlightFramesTheKeysFace) {
+    static const ui::StatusKeyDef kKeys[] = {{216, ui::PROMPT_OK}, {217, ui::PROMPT_CANCEL}};
+    ui::StatusKeysSet(kKeys, 2);
+    ui::StatusKeysHighlight(1);
+    const access_methods::LedRect frame = access_methods::LedCurrentFrame();
+    EXPECT_EQ(frame.x, 707 + 4);
+    EXPECT_EQ(frame.y, 73);
+    EXPECT_EQ(frame.width, 74);
+    EXPECT_EQ(frame.height, 56);
+    access_methods::LedErase();
+    ui::StatusKeysHighlight(2);   // no third key: reported, nothing drawn
+    EXPECT_NE(Trace().find("iMenuItemIndex < m_iMenuItems"), std::string::npos);
+    ui::StatusKeysClear();
 }
 
 }  // namespace

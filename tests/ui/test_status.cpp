@@ -1,6 +1,5 @@
-// The status strip (ui/status.cpp): lamps and their blinking, the gauges, the volume key
-// functions, the status panel's labels and marks, the free space of the vocabulary volume and
-// the icon-sequence bar, probed on the screen's pixels.
+// The status strip (ui/status.cpp): lamps and their blinking, the gauges, the status panel's
+// labels and marks, probed on the screen's pixels; the strip's sources as the roof installs them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +23,7 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
-#include "ui/SoftKeys.h"
+#include "device/SoftKeys.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
@@ -34,6 +33,7 @@
 #include "vocab/dbase.h"
 
 #include "display_fixture.h"
+#include "status_fixture.h"
 #include "support/screen_probe.h"
 
 namespace fs = std::filesystem;
@@ -41,63 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace screen_probe;
-
-// The display started on a device root with the image's fonts and "\Storage Card\VOC", an
-// empty record database, a trace file (stub calls and reports) and the strip's flags clear.
-class StatusTest : public ui_test::DisplayFixture {
-protected:
-    void BeforeDisplay() override {
-        root_.add_folder("Storage Card/VOC");
-        trace_path_ = root_.path().string() + ".trace";
-        ASSERT_TRUE(plat::trace_open(trace_path_));
-        vocab::DbInitMemory(1);
-    }
-    void SetUp() override {
-        DisplayFixture::SetUp();
-        ResetFlags();
-    }
-    void TearDown() override {
-        ResetFlags();
-        // A blinking lamp must not go on blinking into the next test.
-        ui::statusStrip.bShiftOnce = 0;
-        ui::UpdateShiftLamps();
-        DisplayFixture::TearDown();
-        plat::trace_close();
-        fs::remove(trace_path_);
-    }
-    static void ResetFlags() {
-        ui::statusStrip.bShiftOnce = 0;
-        ui::statusStrip.bSecondModifier = 0;
-        ui::statusStrip.bStatusAreaDrawn = 0;
-        ui::bTopStripCovered = 0;
-        ui::statusStrip.SeqBarRedrawRequest = 0;
-        ui::statusStrip.SeqBarSuppress = 0;
-        ui::bStatusKeysShown = 0;
-        access_methods::bPointerCursor = 0;
-        language::wpDisplay.bPredListShown = 0;
-        ui::bSoftKeyPadShown = 0;
-        apps::bDiagRunning = 0;
-        apps::bDataLogRecording = 0;
-        device::Battery.percent = 100;
-        device::Battery.valid = 1;
-        plat::board_set_charger((0) ? plat::Charger::Full : plat::Charger::Off);
-    }
-
-    // The trace lines written since the test began.
-    std::vector<std::string> Trace() const {
-        std::vector<std::string> out;
-        std::ifstream f(trace_path_);
-        for (std::string line; std::getline(f, line);) out.push_back(line);
-        return out;
-    }
-    int TraceCount(const std::string& line) const {
-        int n = 0;
-        for (const std::string& l : Trace()) n += l == line;
-        return n;
-    }
-
-    std::string trace_path_;
-};
+using status_test::StatusTest;
 
 // The colour of every pixel of the inclusive rectangle is the colour; no pixel just outside it
 // on its right and bottom is.
@@ -305,36 +249,6 @@ TEST_F(StatusTest, TheBatteryGaugeWaitsForTheStripAndStaysAwayFromCoveredScreens
     EXPECT_FALSE(drawn());
 }
 
-TEST_F(StatusTest, VolumeKeysStepWithinTheirRangeRedrawAndApplyTheLevel) {
-    struct Case {
-        void (*fn)();
-        frame::IntSetting* setting;
-        int top;
-        int from, to;
-    };
-    const Case cases[] = {
-        {ui::VolumeUp, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 10, 11},
-        {ui::VolumeUp, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 20, 20},
-        {ui::VolumeDown, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 1, 0},
-        {ui::VolumeDown, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 0, 0},
-        {ui::EarVolumeUp, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 19, 20},
-        {ui::EarVolumeUp, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 20, 20},
-        {ui::EarVolumeDown, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 5, 4},
-        {ui::EarVolumeDown, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 0, 0},
-    };
-    int applied = 0;
-    for (const Case& c : cases) {
-        frame::IntSettingSet(*c.setting, c.from);
-        ui::FillRectColor(430, c.top, 510, c.top + 5, 0x123456);
-        c.fn();
-        EXPECT_EQ(int32_t(*c.setting), c.to) << "from " << c.from;
-        // Redrawn even at the limit.
-        for (int i = 0; i < ui::GAUGE_BARS; ++i)
-            EXPECT_EQ(Bar(i, c.top), C(i < c.to ? ui::GAUGE_BAR_COLOR : ui::GRID_COLOR)) << "from " << c.from;
-        EXPECT_EQ(TraceCount("audio route 0"), ++applied);
-    }
-}
-
 // ================================================================ status panel
 
 // The leftmost and rightmost columns with a black pixel in the band, -1 when none.
@@ -400,210 +314,6 @@ TEST_F(StatusTest, ThePanelRightAlignsItsLabelsBeforeTheLampsAndDrawsItsMarks) {
     EXPECT_EQ(Px(697, 130), C(ui::GRID_COLOR));
     for (int x = 685; x < 701; ++x)
         for (int y = 91; y < 103; ++y) ASSERT_EQ(Px(x, y), C(ui::GRID_COLOR)) << x << "," << y;
-}
-
-// ================================================================ free space
-
-TEST(VocFreeSpace, KeepsTheReserveAndHoldsLargeVolumesAtTheLargestCount) {
-    struct Case {
-        int64_t free_bytes;
-        uint32_t want;
-    };
-    const Case cases[] = {
-        {-1, 0},                          // the volume could not be asked
-        {0, 0},
-        {2500000, 0},                     // exactly the reserve counts as full
-        {2500001, 1},
-        {100000000, 97500000},
-        {int64_t{1} << 32, 0xFFFFFFFFu - 2500000},              // not its low 32 bits (0)
-        {(int64_t{1} << 32) + 1000000, 0xFFFFFFFFu - 2500000},  // not 1,000,000
-    };
-    for (const Case& c : cases) EXPECT_EQ(ui::VocFreeSpaceFrom(c.free_bytes), c.want) << c.free_bytes;
-}
-
-TEST_F(StatusTest, AVolumeWithRoomPassesTheCheckWithoutABuzz) {
-    // The test's device root lies on a host volume with far more than the reserve free.
-    EXPECT_GT(ui::VocFreeSpace(0), 0u);
-    EXPECT_EQ(ui::CheckVocSpace(), 1);
-    EXPECT_EQ(TraceCount("tone rasp"), 0);
-}
-
-// Without the vocabulary folder the volume cannot be asked: it counts as full, as does one
-// with no more than the reserve free.
-class VocSpaceBoxTest : public menu_test::MenuFixture {};
-
-TEST_F(VocSpaceBoxTest, AFullVolumeBuzzesAndSaysSoInABox) {
-    ASSERT_FALSE(plat::file_exists("\\Storage Card\\VOC"));
-    EXPECT_EQ(ui::VocFreeSpace(0), 0u);
-    static int result;
-    result = -1;
-    StartLogic([] { result = ui::CheckVocSpace(); });
-    EXPECT_FALSE(LogicDone());   // the box waits for its OK
-    Post(0);
-    ASSERT_TRUE(LogicDone());
-    EXPECT_EQ(result, 0);
-    const std::string trace = Trace();
-    const size_t buzz = trace.find("tone rasp"), box = trace.find("msgbox \"" + std::string(ui::TXT[658]) + "\" answer 1");
-    EXPECT_NE(buzz, std::string::npos) << trace;
-    EXPECT_NE(box, std::string::npos) << trace;
-    EXPECT_LT(buzz, box);
-}
-
-// ================================================================ sequence bar
-
-// A spot inside slot i's icon area, away from any centred text.
-int SlotSpotX(int i) { return 74 * i + 9 + 2; }
-constexpr int SLOT_SPOT_Y = 75;
-// The field of an icon that is not found: red F0, green and blue FF.
-constexpr uint32_t kMissingIconWord = 0xFFFFF0;
-const uint16_t kMissingIcon = C(kMissingIconWord);
-
-TEST_F(StatusTest, SequenceBarDrawsAtMostFiveSlots) {
-    const uint8_t icons[6] = {1, 2, 3, 4, 5, 6};
-    const uint16_t beside = Px(390, SLOT_SPOT_Y);
-    ui::DrawSequenceBar(icons, 6, 1);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(Px(SlotSpotX(i), SLOT_SPOT_Y), kMissingIcon) << i;
-    // A sixth slot would start at x 379; the bar ends at 384 and nothing is drawn past it.
-    EXPECT_EQ(Px(390, SLOT_SPOT_Y), beside);
-    EXPECT_EQ(Px(383, SLOT_SPOT_Y), C(ui::WHITE));
-    EXPECT_EQ(TraceCount("stub IconKeyLook 6"), 0);
-}
-
-TEST_F(StatusTest, SequenceBarSkipsUnchangedSlotsAndClearsThoseBeyondAShorterSequence) {
-    const uint8_t three[3] = {7, 8, 9};
-    ui::DrawSequenceBar(three, 3, 1);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Px(SlotSpotX(i), SLOT_SPOT_Y), kMissingIcon);
-
-    // Paint over the slots: a redraw of the same icons without full leaves them alone.
-    for (int i = 0; i < 3; ++i) ui::FillRectColor(SlotSpotX(i), SLOT_SPOT_Y, SlotSpotX(i) + 3, SLOT_SPOT_Y + 3, 0x123456);
-    ui::DrawSequenceBar(three, 3, 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Px(SlotSpotX(i), SLOT_SPOT_Y), C(0x123456)) << i;
-
-    // A changed icon is drawn again, the others not.
-    const uint8_t changed[3] = {7, 10, 9};
-    ui::DrawSequenceBar(changed, 3, 0);
-    EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(0x123456));
-    EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), kMissingIcon);
-    EXPECT_EQ(Px(SlotSpotX(2), SLOT_SPOT_Y), C(0x123456));
-
-    // A shorter sequence: the slots beyond it are cleared white, the first one stays.
-    ui::DrawSequenceBar(changed, 1, 0);
-    EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(0x123456));
-    EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(ui::WHITE));
-    EXPECT_EQ(Px(74 * 2 + 82, 134), C(ui::WHITE));
-    EXPECT_EQ(Px(SlotSpotX(2), SLOT_SPOT_Y), C(ui::WHITE));
-
-    // The full redraw a vocabulary masking requests clears the bar; the slots keep their memory.
-    ui::statusStrip.SeqBarRedrawRequest = 1;
-    ui::DrawSequenceBar(changed, 1, 0);
-    EXPECT_EQ(ui::statusStrip.SeqBarRedrawRequest.load(), 0);
-    EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(ui::WHITE));
-}
-
-TEST_F(StatusTest, SequenceBarShowsTheRecordsOfTheWholeSequenceAndOfItsCategories) {
-    // A text record of the whole sequence {3, 4}, and a category record over {3, 4} and {3}.
-    const uint8_t seq[2] = {3, 4};
-    ASSERT_GE(vocab::DbWriteRecord(
-                  vocab::SEQ_AREA, seq, 2,
-                  {.message = "hello", .messageLen = 5, .iconName = "TEXTICON", .label = "Hi", .colour = 0x0000FF}),
-              0);
-    ui::DrawSequenceBar(seq, 2, 1);
-    EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), kMissingIcon);   // no record: the key's icon
-    EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(0x0000FF));    // the record's colour behind its text
-
-    // A record that gives an icon name is drawn again even when the slot shows the icon.
-    ui::FillRectColor(SlotSpotX(1), SLOT_SPOT_Y, SlotSpotX(1) + 3, SLOT_SPOT_Y + 3, 0x123456);
-    ui::DrawSequenceBar(seq, 2, 0);
-    EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(0x0000FF));
-
-    // Categories: key 196 and the first icons; the first icon's only with DoFirstCats.
-    const uint8_t cat1[2] = {196, 3};
-    const uint8_t cat2[3] = {196, 3, 4};
-    ASSERT_GE(vocab::DbWriteRecord(vocab::SEQ_AREA, cat1, 2,
-                                   {.iconName = "TEXTICON", .label = "Cat", .colour = 0x00FF00}),
-              0);
-    ASSERT_GE(vocab::DbWriteRecord(vocab::SEQ_AREA, cat2, 3,
-                                   {.iconName = "TEXTICON", .label = "Cat", .colour = 0xFF0000}),
-              0);
-    struct Case {
-        int mid, first;
-        uint32_t slot0, slot1;
-    };
-    const Case cases[] = {
-        {1, 0, kMissingIconWord, 0xFF0000},   // the category of both icons wins over the sequence's record
-        {1, 1, 0x00FF00, 0xFF0000},
-        {0, 1, kMissingIconWord, 0x0000FF},   // no categories at all
-    };
-    for (const Case& c : cases) {
-        frame::IntSettingSet(frame::status.DoMidSeqCats, c.mid);
-        frame::IntSettingSet(frame::status.DoFirstCats, c.first);
-        ui::DrawSequenceBar(seq, 2, 1);
-        EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(c.slot0)) << c.mid << c.first;
-        EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(c.slot1)) << c.mid << c.first;
-    }
-}
-
-// The pixels of the bar, (4, 73) to (384, 134).
-std::vector<uint16_t> BarPixels() {
-    std::vector<uint16_t> out;
-    for (int y = 73; y <= 134; ++y)
-        for (int x = 4; x <= 384; ++x) out.push_back(Px(x, y));
-    return out;
-}
-
-TEST_F(StatusTest, SequenceBarShowsTheNameOfAFunctionLabelBetweenTextLabels) {
-    // Three text slots from the category records of {3}, {3, 4} and {3, 4, 5}; the middle
-    // label is a function element, the others plain text.
-    frame::IntSettingSet(frame::status.DoMidSeqCats, 1);
-    frame::IntSettingSet(frame::status.DoFirstCats, 1);
-    const uint8_t seq[3] = {3, 4, 5};
-    auto draw_with_middle_label = [&](const std::string& middle) {
-        const char* labels[3] = {"Hi", middle.c_str(), "Yo"};
-        for (int i = 0; i < 3; ++i) {
-            uint8_t key[4] = {196, 3, 4, 5};
-            vocab::DbDeleteRecord(vocab::SEQ_AREA, key, i + 2);
-            EXPECT_GE(vocab::DbWriteRecord(vocab::SEQ_AREA, key, i + 2,
-                                           {.iconName = "TEXTICON", .label = labels[i], .colour = 0xCCFFCC}),
-                      0);
-        }
-        ui::DrawSequenceBar(seq, 3, 1);
-        return BarPixels();
-    };
-
-    // DIC-TIONARY-MENU (code 2) shows its name broken into lines at its hyphens, exactly as a
-    // text label holding those lines would.
-    std::string name = ui::CurrentFunctionNames[2];
-    ASSERT_NE(name.find('-'), std::string::npos);
-    std::string lines = name;
-    std::replace(lines.begin(), lines.end(), '-', '\n');
-    std::vector<uint16_t> function_bar;
-    const std::string reports = Reports([&] { function_bar = draw_with_middle_label("\xA4\x02"); });
-    EXPECT_EQ(reports, "");
-    EXPECT_EQ(function_bar, draw_with_middle_label(lines));
-    EXPECT_NE(function_bar, draw_with_middle_label(name)) << "the hyphens become line breaks";
-    EXPECT_NE(function_bar, draw_with_middle_label("")) << "the slot is not left empty";
-
-    // A lead byte before a code that names no function (a record from a vocabulary file): the
-    // slot shows only its colour while its neighbours keep their texts, and nothing is reported.
-    std::vector<uint16_t> bad_bar;
-    EXPECT_EQ(Reports([&] { bad_bar = draw_with_middle_label("\xA4\xFA"); }), "");
-    EXPECT_EQ(bad_bar, draw_with_middle_label(""));
-    EXPECT_EQ(Count(SlotSpotX(1) - 2, 73, 73, 61, C(0xCCFFCC)), 73 * 61) << "only the colour";
-}
-
-TEST_F(StatusTest, SequenceBarStaysAsItIsWhileSuppressedOrMasked) {
-    const uint8_t icons[2] = {1, 2};
-    for (int which = 0; which < 2; ++which) {
-        ui::statusStrip.SeqBarSuppress = which == 0;
-        frame::IntSettingSet(frame::status.VocabMasking, which == 1);
-        const std::vector<uint16_t> before = Snapshot();
-        ui::DrawSequenceBar(icons, 2, 1);
-        EXPECT_EQ(Snapshot(), before) << which;
-    }
-    ui::statusStrip.SeqBarSuppress = 0;
-    frame::IntSettingSet(frame::status.VocabMasking, 0);
-    ui::DrawSequenceBar(icons, 2, 1);
-    EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), kMissingIcon);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The system lock (ui/menu_lock.cpp, and the Tools button in the input pump, device/io_tools.cpp):
 // when the lock is in force, the notice and its look for the override file, the hold of the
 // Tools button on the virtual clock, the password with its flag file and disabled power key,
-// and the start-up recovery of the lock settings.
+// and the start-up recovery of the lock settings; the override file written to the USB disk and the
+// wait for it.
 #include <string>
 
 #include "frame/buffer.h"
@@ -11,6 +12,7 @@
 #include "menu_test_util.h"
 #include "platform/files.h"
 #include "ui/prompts.h"
+#include "ui/system_lock.h"
 #include "vocab/dbase.h"
 #include "vocab/page.h"
 
@@ -289,6 +291,44 @@ TEST_F(SystemLock, TheLockedFunctionsOfTheToolboxPageAreRefused) {
     EXPECT_EQ(classify(3, 0x02), 0x52);
     EXPECT_EQ(Count("lock notice"), static_cast<int>(std::size(SystemLockCodes)) + 1);
     vocab::DbFreeMemory();
+}
+
+// ---------------------------------------------------------------- the override file
+
+struct OverrideFile : MenuFixture {
+    bool Traced(const std::string& text) const { return Trace().find(text) != std::string::npos; }
+};
+
+TEST_F(OverrideFile, IsWrittenOnceTheDiskIsThere) {
+    bool done = false;
+    plat::msgbox_script_answer(plat::IDOK);
+    StartLogic([&done] {
+        ui::CreateSystemLockOverride();
+        done = true;
+    });
+    ASSERT_TRUE(plat::clock_advance(1000));
+    EXPECT_FALSE(done) << "no USB disk: the panel waits";
+    EXPECT_TRUE(Traced("menu progress open \"Please insert the USB Disk"));
+    root_.add_folder("USB Storage");
+    ASSERT_TRUE(plat::clock_advance(400));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(ui::SystemLockOverrideExists());
+    EXPECT_TRUE(Traced("msgbox \"System Lock Override successfully created on USB Disk.\""));
+}
+
+TEST_F(OverrideFile, AnyPressEndsTheWaitForTheDisk) {
+    bool done = false;
+    StartLogic([&done] {
+        ui::CreateSystemLockOverride();
+        done = true;
+    });
+    ASSERT_TRUE(plat::clock_advance(1000));
+    EXPECT_FALSE(done);
+    Type(27);
+    ASSERT_TRUE(plat::clock_advance(400));
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(ui::SystemLockOverrideExists());
+    EXPECT_FALSE(Traced("msgbox")) << "no message when the wait was ended";
 }
 
 }  // namespace

@@ -1,23 +1,30 @@
-// The rows of the toolkit's key functions: its menus and screens, the editor's functions, the
+// The rows of the screens' key functions: the menus the key functions open, the editor's functions, the
 // keyboard panel, the modifiers and their lamps, the output switch, the songs, the volumes and
 // the feedback settings.
-#include "Editor.h"
-#include "SoftKeys.h"
-#include "display.h"
-#include "filebrws.h"
+#include "function_rows.h"
+
+#include "ui/Editor.h"
+#include "device/SoftKeys.h"
+#include "ui/display.h"
+#include "ui/filebrws.h"
 #include "frame/Settings.h"
 #include "device/serial.h"
-#include "function_rows.h"
+
 #include "language/function.h"
 #include "language/function_codes.h"
 #include "language/sequicon.h"
 #include "language/wp_displ.h"
-#include "menu.h"
-#include "menu_screens.h"
-#include "status.h"
+#include "ui/menu.h"
+#include "ui/menu_screens.h"
+#include "device/menu_debug.h"
+#include "maintenance.h"
+#include "menu_settings.h"
+#include "vocab/menu_vocab.h"
+#include "ui/status.h"
+#include "device/volume_keys.h"
 #include "vocabfiles/mti.h"
 
-namespace ui {
+namespace app {
 
 namespace {
 
@@ -33,11 +40,11 @@ void SetSwitch(frame::IntSetting& member, int how) {
 // TRANSFER-MEMORY-MENU and MAINT-MENU: nothing while the hidden key test runs; with Shift and
 // Ctrl both pending (both taken) the debugging or SQP-mode menu, else the plain one.
 void ModifiedMenu(void (*plain)(), void (*both)()) {
-    if (TestModeOn()) return;
-    if (statusStrip.bShiftOnce && statusStrip.bSecondModifier) {
-        statusStrip.bShiftOnce = 0;
-        statusStrip.bSecondModifier = 0;
-        UpdateShiftLamps();
+    if (ui::TestModeOn()) return;
+    if (ui::statusStrip.bShiftOnce && ui::statusStrip.bSecondModifier) {
+        ui::statusStrip.bShiftOnce = 0;
+        ui::statusStrip.bSecondModifier = 0;
+        ui::UpdateShiftLamps();
         both();
         return;
     }
@@ -47,7 +54,7 @@ void ModifiedMenu(void (*plain)(), void (*both)()) {
 void OutputMenuFunction(const FunctionCall&, int) {
     if (language::TakeCtrl()) {
         frame::IntSettingSet(status.Output, 0);
-        OutputLamp();
+        ui::OutputLamp();
     } else {
         OutputMenu();
     }
@@ -62,57 +69,57 @@ void OutputSwitch(const FunctionCall& call, int) {
     } else {
         frame::IntSettingSet(status.Output, call.code == FN_OUTPUT_ON ? 1 : 0);
     }
-    OutputLamp();
+    ui::OutputLamp();
 }
 
 void ClearDisplay(const FunctionCall&, int) {
-    Editor* ed = edState.crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     // With delayed output the lines the window shows go to the computer before they are
     // cleared: from the top line shown to the end of the last line shown.
-    if (ed && ed == edState.workspace && status.Output && status.DelayedOutput) {
-        const int from = EditorCharAtTop(ed), to = EditorLastLineStart(ed);
+    if (ed && ed == ui::edState.workspace && status.Output && status.DelayedOutput) {
+        const int from = ui::EditorCharAtTop(ed), to = EditorLastLineStart(ed);
         if (from >= 0 && to > from && to <= ed->m_iTextLen) device::HostSendText(ed->m_pText + from, to - from);
     }
-    EditorFunction(FN_CLEAR_DISPLAY);
+    ui::EditorFunction(FN_CLEAR_DISPLAY);
     if (status.WpActive) language::WpClearList(1);
     language::SeqReset(1, 1, 0);
 }
 
 void Modifier(const FunctionCall& call, int) {
     switch (call.code) {
-    case FN_SHIFT: statusStrip.bShiftOnce = !statusStrip.bShiftOnce; break;
-    case FN_CTRL: statusStrip.bSecondModifier = !statusStrip.bSecondModifier; break;
+    case FN_SHIFT: ui::statusStrip.bShiftOnce = !ui::statusStrip.bShiftOnce; break;
+    case FN_CTRL: ui::statusStrip.bSecondModifier = !ui::statusStrip.bSecondModifier; break;
     case FN_CAPS_LOCK:
         SetSwitch(status.CapsLock, 2);
-        statusStrip.bShiftOnce = 0;
+        ui::statusStrip.bShiftOnce = 0;
         break;
     default:
         frame::IntSettingSet(status.CapsLock, call.code == FN_CAPS_ON ? 1 : 0);
-        statusStrip.bShiftOnce = 0;
+        ui::statusStrip.bShiftOnce = 0;
         break;
     }
-    UpdateShiftLamps();
+    ui::UpdateShiftLamps();
 }
 
-void EditorCode(const FunctionCall& call, int) { EditorFunction(call.code); }
+void EditorCode(const FunctionCall& call, int) { ui::EditorFunction(call.code); }
 
-void KeyboardPanel(const FunctionCall&, int) { SwitchKeyboardPanel(); }
+void KeyboardPanel(const FunctionCall&, int) { ui::SwitchKeyboardPanel(); }
 
 constexpr FunctionRow kRows[] = {
     // ---- menus and screens
-    {FN_DICTIONARY_MENU, [](const FunctionCall&, int) { DictionaryMenu(); }},
-    {FN_FILE_ORGANIZER, [](const FunctionCall&, int) { FileOrganizerMenu(); }},
+    {FN_DICTIONARY_MENU, [](const FunctionCall&, int) { vocab::DictionaryMenu(); }},
+    {FN_FILE_ORGANIZER, [](const FunctionCall&, int) { ui::FileOrganizerMenu(); }},
     {FN_FEEDBACK_MENU, [](const FunctionCall&, int) { FeedbackMenu(); }},
-    {FN_REVIEW_VOCAB_MENU, [](const FunctionCall&, int) { ReviewVocabularyMenu(); }},
-    {FN_AUDITORY_PROMPT_MENU, [](const FunctionCall&, int) { AuditoryPromptsMenu(); }},
-    {FN_DYNAMIC_ACTIVITY_MENU, [](const FunctionCall&, int) { DynamicActivityMenu(); }},
-    {FN_CLOCK_MENU, [](const FunctionCall&, int) { ClockMenu(); }},
+    {FN_REVIEW_VOCAB_MENU, [](const FunctionCall&, int) { vocab::ReviewVocabularyMenu(); }},
+    {FN_AUDITORY_PROMPT_MENU, [](const FunctionCall&, int) { vocab::AuditoryPromptsMenu(); }},
+    {FN_DYNAMIC_ACTIVITY_MENU, [](const FunctionCall&, int) { vocab::DynamicActivityMenu(); }},
+    {FN_CLOCK_MENU, [](const FunctionCall&, int) { ui::ClockMenu(); }},
     {FN_EDIT_MENU, EditorCode},
     {FN_FIND_AND_REPLACE, EditorCode},
     {FN_OUTPUT_MENU, OutputMenuFunction},
     {FN_TRANSFER_MEMORY_MENU,
-     [](const FunctionCall&, int) { ModifiedMenu(vocabfiles::MemoryTransferMenu, DebuggingMenu); }},
-    {FN_MAINT_MENU, [](const FunctionCall&, int) { ModifiedMenu(MaintenanceMenu, SqpsMenu); }},
+     [](const FunctionCall&, int) { ModifiedMenu(vocabfiles::MemoryTransferMenu, device::DebuggingMenu); }},
+    {FN_MAINT_MENU, [](const FunctionCall&, int) { ModifiedMenu(MaintenanceMenu, device::SqpsMenu); }},
 
     // ---- text and editing
     {FN_EXT_CHARS, KeyboardPanel},
@@ -141,11 +148,11 @@ constexpr FunctionRow kRows[] = {
     {FN_CAPS_OFF, Modifier},
 
     // ---- sound and feedback
-    {FN_SING, [](const FunctionCall& call, int) { PlaySongPhrase(call.args[0]); }},
-    {FN_EAR_VOLUME_DOWN, [](const FunctionCall&, int) { EarVolumeDown(); }},
-    {FN_EAR_VOLUME_UP, [](const FunctionCall&, int) { EarVolumeUp(); }},
-    {FN_SPEAKER_VOLUME_DOWN, [](const FunctionCall&, int) { VolumeDown(); }},
-    {FN_SPEAKER_VOLUME_UP, [](const FunctionCall&, int) { VolumeUp(); }},
+    {FN_SING, [](const FunctionCall& call, int) { device::PlaySongPhrase(call.args[0]); }},
+    {FN_EAR_VOLUME_DOWN, [](const FunctionCall&, int) { device::EarVolumeDown(); }},
+    {FN_EAR_VOLUME_UP, [](const FunctionCall&, int) { device::EarVolumeUp(); }},
+    {FN_SPEAKER_VOLUME_DOWN, [](const FunctionCall&, int) { device::VolumeDown(); }},
+    {FN_SPEAKER_VOLUME_UP, [](const FunctionCall&, int) { device::VolumeUp(); }},
     {FN_AUDITORY_PROMPTS_ON, [](const FunctionCall&, int) { SetSwitch(status.AudPrompts, 1); }},
     {FN_AUDITORY_PROMPTS_OFF, [](const FunctionCall&, int) { SetSwitch(status.AudPrompts, 0); }},
     {FN_AUDITORY_PROMPTS_ON_OFF, [](const FunctionCall&, int) { SetSwitch(status.AudPrompts, 2); }},
@@ -161,6 +168,6 @@ constexpr FunctionRow kRows[] = {
 
 }  // namespace
 
-void RegisterKeyFunctions() { language::RegisterFunctionRows(kRows); }
+void RegisterScreenKeyFunctions() { language::RegisterFunctionRows(kRows); }
 
-}  // namespace ui
+}  // namespace app

@@ -10,10 +10,10 @@
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "platform/window.h"
-#include "ui/SoftKeys.h"
+#include "device/SoftKeys.h"
 #include "ui/display.h"
 
-#include "display_fixture.h"
+#include "ui/display_fixture.h"
 #include "support/screen_probe.h"
 
 namespace {
@@ -21,12 +21,12 @@ namespace {
 struct PadRunning : ::testing::Test {
     // SoftKeyAtPoint answers only while the pad runs and is not closing: Run sets the running
     // flag; a close request alone leaves it.
-    void SetUp() override { ui::SoftKeyPad().Reset(); }
+    void SetUp() override { device::SoftKeyPad().Reset(); }
 };
 
 TEST_F(PadRunning, APointOfThePadIsTheKeyOfItsRowAndNothingOutside) {
     // Without a running pad every point is outside.
-    EXPECT_EQ(ui::SoftKeyAtPoint(10, 10), -1);
+    EXPECT_EQ(device::SoftKeyAtPoint(10, 10), -1);
     const struct {
         int x, y, position;
     } cases[] = {
@@ -37,13 +37,13 @@ TEST_F(PadRunning, APointOfThePadIsTheKeyOfItsRowAndNothingOutside) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        EXPECT_EQ(ui::SoftKeyPadPosition(c.x, c.y), c.position);
-        EXPECT_EQ(ui::SoftKeyAtPoint(c.x, c.y), -1) << "the pad is not running";
+        EXPECT_EQ(device::SoftKeyPadPosition(c.x, c.y), c.position);
+        EXPECT_EQ(device::SoftKeyAtPoint(c.x, c.y), -1) << "the pad is not running";
     }
 }
 
 TEST(ToolsKeyDef, TheFileGivesLabelAndColourAndADamagedPartKeepsItsDefault) {
-    const uint32_t def = ui::TOOLS_KEY_DEFAULT_COLOUR;
+    const uint32_t def = device::TOOLS_KEY_DEFAULT_COLOUR;
     const std::string label34(34, 'x'), label35(35, 'y');
     const struct {
         const char* name;
@@ -70,7 +70,7 @@ TEST(ToolsKeyDef, TheFileGivesLabelAndColourAndADamagedPartKeepsItsDefault) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string problem;
-        const ui::ToolsKeyDef got = ui::ParseToolsKeyDef(c.text, &problem);
+        const device::ToolsKeyDef got = device::ParseToolsKeyDef(c.text, &problem);
         EXPECT_EQ(got.label, c.label);
         EXPECT_EQ(got.colour, c.colour);
         EXPECT_EQ(!problem.empty(), c.problem) << problem;
@@ -82,10 +82,10 @@ TEST(SoftKeyCodes, PositionsAndCodesConvertBothWays) {
         int position, code;
     } cases[] = {{16, 232}, {32, 233}, {48, 234}};
     for (const auto& c : cases) {
-        EXPECT_EQ(ui::SoftKeyCodeOfPosition(c.position), c.code);
-        EXPECT_EQ(ui::SoftKeyPositionOfCode(c.code), c.position);
+        EXPECT_EQ(device::SoftKeyCodeOfPosition(c.position), c.code);
+        EXPECT_EQ(device::SoftKeyPositionOfCode(c.code), c.position);
     }
-    EXPECT_EQ(ui::SoftKeyCodeOfPosition(0), ui::HW_TOOLS_KEYCODE);
+    EXPECT_EQ(device::SoftKeyCodeOfPosition(0), device::HW_TOOLS_KEYCODE);
 }
 
 // The program's three threads around the pad: a UI thread owning a main window of the
@@ -105,7 +105,7 @@ protected:
         frame::StopFlag = 0;
         frame::ExitRequested = 0;
         frame::WakeEvent = &wake_;
-        ui::SoftKeyPad().Reset();
+        device::SoftKeyPad().Reset();
         static const bool registered = plat::register_class("PadWindowsMain", app::MainWndProc) &&
                                        plat::register_class("PadWindowsParked", [](plat::HWND, uint32_t, plat::WPARAM,
                                                                                    plat::LPARAM) -> plat::LRESULT {
@@ -141,7 +141,7 @@ protected:
         frame::hMainWnd = nullptr;
         frame::WakeEvent = nullptr;
         frame::ExitRequested = 0;
-        ui::SoftKeyPad().Reset();
+        device::SoftKeyPad().Reset();
         DisplayFixture::TearDown();
     }
 
@@ -150,7 +150,7 @@ protected:
         result_ = -2;
         logic.start("logic", [this] {
             int key = -1;
-            result_ = ui::SoftKeyPad().Run(&key) ? key : -1;
+            result_ = device::SoftKeyPad().Run(&key) ? key : -1;
             return 0;
         });
     }
@@ -183,7 +183,7 @@ TEST_F(PadWindows, ACloseFromAnotherThreadLeavesThePadDownAndTheScreenAsItWas) {
         while (!ui::bSoftKeyPadShown.load() && logic.running()) std::this_thread::yield();
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(round * 70);
         while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
-        ui::SoftKeyPadClose();
+        device::SoftKeyPadClose();
         // Down at once: no window of the pad, the screen put back.
         EXPECT_EQ(plat::find_window("ZYNSoftKeyScreenClass"), nullptr);
         EXPECT_EQ(plat::find_window("ZYNSoftKeyPadClass"), nullptr);
@@ -195,15 +195,15 @@ TEST_F(PadWindows, ACloseFromAnotherThreadLeavesThePadDownAndTheScreenAsItWas) {
             for (int x = 0; x < plat::kScreenWidth; ++x) {
                 const size_t i = static_cast<size_t>(y) * plat::kScreenWidth + static_cast<size_t>(x);
                 dimmed += now[i] == kDimmed;
-                pad_changed += x < ui::SOFTKEY_PAD_WIDTH && y >= ui::SOFTKEY_PAD_Y &&
-                               y < ui::SOFTKEY_PAD_Y + ui::SOFTKEY_PAD_HEIGHT && now[i] != before[i];
+                pad_changed += x < device::SOFTKEY_PAD_WIDTH && y >= device::SOFTKEY_PAD_Y &&
+                               y < device::SOFTKEY_PAD_Y + device::SOFTKEY_PAD_HEIGHT && now[i] != before[i];
             }
         EXPECT_EQ(dimmed, 0) << "the shade's dimming is left on the screen";
         EXPECT_EQ(pad_changed, 0) << "the pad is left on the screen";
         wake_.set();
         ASSERT_TRUE(logic.join(10000));
         EXPECT_EQ(result_.load(), -1) << "a closed pad chooses no key";
-        EXPECT_FALSE(ui::SoftKeyPad().Active());
+        EXPECT_FALSE(device::SoftKeyPad().Active());
         if (HasFailure()) break;
     }
 }
@@ -242,9 +242,9 @@ TEST_F(PadWindows, TheShowMessageOfARunThatEndedShowsNothing) {
         Settle();   // both show messages handled
     });
     EXPECT_EQ(reports, "") << "the pad was shown for the ended run, then again";
-    EXPECT_NE(ui::SoftKeyPad().ShadeWindow(), nullptr) << "the running one is shown";
-    ui::SoftKeyPadClose();
-    EXPECT_EQ(ui::SoftKeyPad().ShadeWindow(), nullptr);
+    EXPECT_NE(device::SoftKeyPad().ShadeWindow(), nullptr) << "the running one is shown";
+    device::SoftKeyPadClose();
+    EXPECT_EQ(device::SoftKeyPad().ShadeWindow(), nullptr);
     wake_.set();
     ASSERT_TRUE(second.join(10000));
 }
@@ -266,7 +266,7 @@ TEST_F(PadWindows, ACloseAfterTheUiThreadEndedReturns) {
     plat::Thread logic;
     StartRun(logic);
     while (!ui::bSoftKeyPadShown.load() && logic.running()) std::this_thread::yield();
-    ui::SoftKeyPadClose();
+    device::SoftKeyPadClose();
     wake_.set();
     EXPECT_TRUE(logic.join(10000)) << "the pad's close waits for a thread that has ended";
     EXPECT_EQ(result_.load(), -1);

@@ -10,11 +10,11 @@
 #include "image/PicPixelFormat.h"
 #include "frame/buffer.h"
 #include "platform/files.h"
-#include "ui/SoftKeys.h"
+#include "device/SoftKeys.h"
 #include "ui/prompts.h"
 #include "vocab/dbase.h"
 
-#include "menu_test_util.h"
+#include "ui/menu_test_util.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ Contents KeyContents(int code) {
     char* message = nullptr;
     char label[ui::KEY_LABEL_SIZE] = "";
     uint32_t colour = 0;
-    const int length = ui::SoftKeyContents(code, &message, nullptr, label, &colour);
+    const int length = device::SoftKeyContents(code, &message, nullptr, label, &colour);
     Contents c{length > 0 && message ? std::string(message, static_cast<size_t>(length)) : "", label, colour};
     frame::BufFree(&message);
     return c;
@@ -45,8 +45,8 @@ protected:
     void SetUp() override {
         MenuFixture::SetUp();
         vocab::DbInitMemory(1);
-        ui::SoftKeySetContents(ui::UDK1_KEYCODE, "hello", "Greeting", "", 0x000000FF);
-        ui::SoftKeySetContents(ui::UDK2_KEYCODE, "", "", "", 0xFFFFFF);
+        device::SoftKeySetContents(device::UDK1_KEYCODE, "hello", "Greeting", "", 0x000000FF);
+        device::SoftKeySetContents(device::UDK2_KEYCODE, "", "", "", 0xFFFFFF);
     }
     void TearDown() override {
         EndLogic();
@@ -54,7 +54,7 @@ protected:
         MenuFixture::TearDown();
     }
     void Open() {
-        StartLogic([] { ui::UserKeysMenu(); });
+        StartLogic([] { device::UserKeysMenu(); });
         ASSERT_EQ(ui::MenuItemCount(), 10);
     }
     // Types a text and Return into the text entry that an item opened.
@@ -70,15 +70,15 @@ TEST_F(UserKeysMenu, ChoosingAnotherKeyStoresTheEditsAndCancelDropsOnlyTheSelect
     Open();
     Post(kLabel);
     Enter("Hi", 8);                 // key 1's label "Greeting" becomes "Hi"
-    EXPECT_EQ(KeyContents(ui::UDK1_KEYCODE).label, "Greeting") << "nothing is stored before another key is chosen";
+    EXPECT_EQ(KeyContents(device::UDK1_KEYCODE).label, "Greeting") << "nothing is stored before another key is chosen";
     Post(kKey2);                    // stores key 1
-    EXPECT_EQ(KeyContents(ui::UDK1_KEYCODE), (Contents{"hello", "Hi", 0x000000FF}));
+    EXPECT_EQ(KeyContents(device::UDK1_KEYCODE), (Contents{"hello", "Hi", 0x000000FF}));
     Post(kAssign);
     Enter("bye");                   // key 2's message, not stored: Cancel follows
     Post(kCancel);
     ASSERT_TRUE(LogicDone());
-    EXPECT_EQ(KeyContents(ui::UDK1_KEYCODE), (Contents{"hello", "Hi", 0x000000FF}));
-    EXPECT_EQ(KeyContents(ui::UDK2_KEYCODE).message, "");
+    EXPECT_EQ(KeyContents(device::UDK1_KEYCODE), (Contents{"hello", "Hi", 0x000000FF}));
+    EXPECT_EQ(KeyContents(device::UDK2_KEYCODE).message, "");
     EXPECT_STREQ(static_cast<const char*>(frame::status.Udk2), "");
 }
 
@@ -91,9 +91,9 @@ TEST_F(UserKeysMenu, OkStoresTheSelectedKey) {
     Enter("AM");
     Post(kOk);
     ASSERT_TRUE(LogicDone());
-    EXPECT_EQ(KeyContents(ui::UDK2_KEYCODE), (Contents{"good morning", "AM", 0xFFFFFF}));
+    EXPECT_EQ(KeyContents(device::UDK2_KEYCODE), (Contents{"good morning", "AM", 0xFFFFFF}));
     EXPECT_STREQ(static_cast<const char*>(frame::status.Udk2), "good morning");
-    EXPECT_EQ(KeyContents(ui::UDK1_KEYCODE), (Contents{"hello", "Greeting", 0x000000FF}));
+    EXPECT_EQ(KeyContents(device::UDK1_KEYCODE), (Contents{"hello", "Greeting", 0x000000FF}));
 }
 
 TEST_F(UserKeysMenu, ClearEmptiesTheKeyAndItsUndoBringsItBackUntilTheNextChange) {
@@ -113,14 +113,14 @@ TEST_F(UserKeysMenu, ClearEmptiesTheKeyAndItsUndoBringsItBackUntilTheNextChange)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ui::SoftKeySetContents(ui::UDK1_KEYCODE, "hello", "Greeting", "", blue_filled);
+        device::SoftKeySetContents(device::UDK1_KEYCODE, "hello", "Greeting", "", blue_filled);
         Open();
         EXPECT_EQ(ClearKeyText(), 159);
         for (int press : c.presses) Post(press);
         EXPECT_EQ(ClearKeyText(), c.clear_text);
         Post(kOk);
         ASSERT_TRUE(LogicDone());
-        EXPECT_EQ(KeyContents(ui::UDK1_KEYCODE), c.stored);
+        EXPECT_EQ(KeyContents(device::UDK1_KEYCODE), c.stored);
     }
     // The next run starts with Clear.
     Open();
@@ -129,7 +129,7 @@ TEST_F(UserKeysMenu, ClearEmptiesTheKeyAndItsUndoBringsItBackUntilTheNextChange)
 }
 
 TEST_F(UserKeysMenu, ClearKeepsTheColoursFlagAndAChangeEndsTheUndo) {
-    ui::SoftKeySetContents(ui::UDK1_KEYCODE, "hello", "Greeting", "", 0x800000FFu);
+    device::SoftKeySetContents(device::UDK1_KEYCODE, "hello", "Greeting", "", 0x800000FFu);
     Open();
     Post(kClear);
     Post(kAssign);
@@ -140,7 +140,7 @@ TEST_F(UserKeysMenu, ClearKeepsTheColoursFlagAndAChangeEndsTheUndo) {
     Post(kOk);
     ASSERT_TRUE(LogicDone());
     // White with the fill flag kept; the label stays cleared.
-    EXPECT_EQ(KeyContents(ui::UDK1_KEYCODE), (Contents{"bye", "", 0x80FFFFFFu}));
+    EXPECT_EQ(KeyContents(device::UDK1_KEYCODE), (Contents{"bye", "", 0x80FFFFFFu}));
 }
 
 TEST(ClearUndoText, EveryLanguageHasItsOwnUndoTextOnTheClearKey) {
@@ -164,7 +164,7 @@ TEST_F(ToolsKeyPicture, TheImagesPictureLoadsAndThePadsToolsKeyShowsIt) {
     try {
         PicMemImage decoded;
         PicDispatchDecoder decoder;
-        decoder.DecodeFile(plat::host_path(ui::TOOLS_KEY_PICTURE).c_str(), decoded, PicPixelFormat());
+        decoder.DecodeFile(plat::host_path(device::TOOLS_KEY_PICTURE).c_str(), decoded, PicPixelFormat());
         picture.CreateCopy(decoded, PicFormat("A8R8G8B8"));
     } catch (const PicTextException& e) {
         FAIL() << e.GetMessage();
@@ -177,13 +177,13 @@ TEST_F(ToolsKeyPicture, TheImagesPictureLoadsAndThePadsToolsKeyShowsIt) {
 
     // On the pad's Tools key (transparent by default): the box's red where the picture is
     // opaque, the key's colour in its transparent corner.
-    ui::SoftKeyPad().Reset();
-    ui::DrawSoftKey(ui::HW_TOOLS_KEYCODE, 0, nullptr);
+    device::SoftKeyPad().Reset();
+    device::DrawSoftKey(device::HW_TOOLS_KEYCODE, 0, nullptr);
     const ui::KeyBandOffsets& off = ui::KeyOffsets(1);
     const int x = ui::KEY_GRID_LEFT + off.icon_x, y = ui::KEY_GRID_TOP + off.icon_y[frame::status.LabelsOnTop ? 1 : 0];
     const uint32_t box = menu_test::Px(x + 36, y + 45);
     EXPECT_EQ(box, menu_test::C(0x2030D0)) << std::hex << box;
-    ui::SoftKeyPad().Reset();
+    device::SoftKeyPad().Reset();
 }
 
 }  // namespace

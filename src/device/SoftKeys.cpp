@@ -6,29 +6,29 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Editor.h"
-#include "colour.h"
-#include "display_keys.h"
+#include "ui/Editor.h"
+#include "ui/colour.h"
+#include "ui/display_keys.h"
 #include "frame/Settings.h"
-#include "device/battery.h"
+#include "battery.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "device/io.h"
 #include "device/io_touch.h"
-#include "device/tones.h"
+#include "tones.h"
 #include "access/scan.h"
-#include "apps/reminders.h"
+#include "frame/roof_hooks.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
-#include "menu.h"
-#include "menu_audit.h"
+#include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "vocab/store.h"
 #include "ui/prompts.h"
 #include "speech/speech.h"
-#include "texts.h"
+#include "ui/texts.h"
 #include "language/elements.h"
 #include "language/getnext.h"
 #include "vocab/dbase.h"
@@ -36,9 +36,7 @@
 #include "vocab/icon_pictures.h"
 #include "vocab/textentry.h"
 
-namespace ui {
-
-std::atomic<int32_t> bSoftKeyPadShown{0};
+namespace device {
 
 namespace {
 
@@ -188,12 +186,12 @@ bool SoftKeys::Run(int* key) {
     m_bShown = 0;
     const uint32_t run = m_run.fetch_add(1) + 1;
     m_bActive = 1;
-    bSoftKeyPadShown = 1;
+    ui::bSoftKeyPadShown = 1;
     access_methods::ScanStop();
     device::InputFlush();
     // The shade covers the message window: its caret stops blinking (erased first, so the
     // screen the shade saves and restores holds no bar) until the pad is gone.
-    CaretBlinkStop();
+    ui::CaretBlinkStop();
     plat::trace("softkeys", "open");
     plat::post_message(frame::hMainWnd, WM_SHOW_SOFTKEYS, run, 0);
     int chosen = -1, idle_rounds = 0;
@@ -213,12 +211,12 @@ bool SoftKeys::Run(int* key) {
         device::LogicWaitingForInput = idle_rounds++ > 0 && m_bShown ? 1 : 0;
         device::IdleWork(1);
         device::LogicWaitingForInput = 0;
-        apps::RemindersCheck();
+        if (auto* check = frame::roofHooks.SoftKeyPadIdle.load()) check();
     }
     const bool closed = m_bClosing != 0;
     if (!closed && chosen >= 0 && key) *key = chosen;
     Close();
-    CaretShow(edState.crntedit);
+    ui::CaretShow(ui::edState.crntedit);
     plat::trace("softkeys", closed || chosen < 0 ? "closed" : "key %d", chosen);
     return !closed && chosen >= 0;
 }
@@ -241,10 +239,10 @@ void SoftKeys::Show(uint32_t run) {
     if (!FRAME_CHECK(!m_pbmpShade)) return;
     register_classes();
     access_methods::LedStateSave();
-    m_pbmpShade = std::make_unique<SavedArea>();
-    ScreenAreaSave(*m_pbmpShade, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    m_pbmpShade = std::make_unique<ui::SavedArea>();
+    ScreenAreaSave(*m_pbmpShade, 0, 0, ui::SCREEN_WIDTH, ui::SCREEN_HEIGHT);
     plat::HWND shade = plat::create_window(kShadeClass, kShadeTitle, plat::WS_POPUP | WS_EX_TOOLWINDOW_STYLE, 0, 0,
-                                           SCREEN_WIDTH, SCREEN_HEIGHT);
+                                           ui::SCREEN_WIDTH, ui::SCREEN_HEIGHT);
     m_hwndShade = shade;
     plat::show_window(shade, plat::SW_SHOW);
     dim_screen();
@@ -274,7 +272,7 @@ void SoftKeys::Paint() {
     plat::HWND pad = m_hwndPad;
     plat::WindowRect r;
     if (!m_hdcPad || !plat::window_rect(pad, &r)) return;
-    ScreenDC guard;
+    ui::ScreenDC guard;
     // The pad bitmap's right part, as much as the window is wide: it slides in from the edge.
     guard.dc().blit(r.x, r.y, r.width, r.height, m_bmpPad, m_cx - r.width, 0);
 }
@@ -282,13 +280,13 @@ void SoftKeys::Paint() {
 void SoftKeys::MakePadBitmap() {
     if (!FRAME_CHECK(m_hdcPad == nullptr)) m_hdcPad.reset();
     if (!m_bmpPad.valid()) {
-        ScreenDC guard;
+        ui::ScreenDC guard;
         m_bmpPad = guard.dc().create_compatible_bitmap(m_cx, m_cy);
     }
     m_hdcPad = std::make_unique<plat::DC>(m_bmpPad);
     plat::DC& dc = *m_hdcPad;
     {
-        ScreenDC guard;
+        ui::ScreenDC guard;
         dc.fill_rect_inclusive(0, 0, m_cx - 1, m_cy - 1, 0xDDDDDD);
         // The top edge: row 7 up to row 0, from white, darker by 20 each row.
         for (int row = 7; row >= 0; --row)
@@ -308,7 +306,7 @@ void SoftKeys::MakePadBitmap() {
 void SoftKeys::Close() {
     m_bActive = 0;
     m_bClosing = 1;
-    bSoftKeyPadShown = 0;
+    ui::bSoftKeyPadShown = 0;
     // The windows, the pad's bitmap and the saved screen are the UI thread's: the close runs
     // there (at once when that is this thread), so it never frees what a Show under way is
     // using. The send waits for a Show under way to end, and is answered before a show message
@@ -332,7 +330,7 @@ void SoftKeys::Destroy() {
     }
     m_bActive = 0;
     m_bClosing = 1;
-    bSoftKeyPadShown = 0;
+    ui::bSoftKeyPadShown = 0;
 }
 
 void SoftKeys::Reset() {
@@ -368,7 +366,7 @@ ToolsKeyDef ParseToolsKeyDef(const std::string& text, std::string* problem) {
             note("line 1 is longer than 34 characters");
         } else {
             // A key shows 32 characters of it.
-            def.label = lines[0].substr(0, KEY_LABEL_SIZE - 1);
+            def.label = lines[0].substr(0, ui::KEY_LABEL_SIZE - 1);
         }
     }
     if (lines.size() > 1 && !lines[1].empty()) {
@@ -422,7 +420,7 @@ uint32_t SoftKeys::ToolsColour() {
 int SoftKeyPadPosition(int x, int y) {
     if (x < 0 || y < 0 || x >= SOFTKEY_PAD_WIDTH || y >= SOFTKEY_PAD_HEIGHT) return -1;
     // Truncating division: the 16 rows above the first key's top belong to it.
-    return 16 * std::min((y + SOFTKEY_PAD_Y - KEY_GRID_TOP) / KEY_GRID_PITCH_Y, 3);
+    return 16 * std::min((y + SOFTKEY_PAD_Y - ui::KEY_GRID_TOP) / KEY_GRID_PITCH_Y, 3);
 }
 
 int SoftKeyAtPoint(int x, int y) {
@@ -457,8 +455,8 @@ int SoftKeyContents(int key, char** message, char* icon, char* label, uint32_t* 
             (*message)[1] = static_cast<char>(GOTO_TOOLBOX_FUNCTION);
             (*message)[2] = 0;
         }
-        if (icon) snprintf(icon, KEY_ICON_SIZE, "%s", "INV1S18L");
-        if (label) snprintf(label, KEY_LABEL_SIZE, "%s", SoftKeyPad().ToolsLabel());
+        if (icon) snprintf(icon, ui::KEY_ICON_SIZE, "%s", "INV1S18L");
+        if (label) snprintf(label, ui::KEY_LABEL_SIZE, "%s", SoftKeyPad().ToolsLabel());
         if (colour) *colour = SoftKeyPad().ToolsColour();
         return 2;
     }
@@ -471,15 +469,15 @@ int SoftKeyContents(int key, char** message, char* icon, char* label, uint32_t* 
     }
     uint8_t db_key[2];
     user_key_record(key, db_key);
-    char icon_name[KEY_ICON_SIZE] = "", label_text[KEY_LABEL_SIZE] = "";
+    char icon_name[ui::KEY_ICON_SIZE] = "", label_text[ui::KEY_LABEL_SIZE] = "";
     uint32_t key_colour = 0xFFFFFF;
     vocab::RecordPartsOut parts;
     parts.iconName = icon_name;
     parts.label = label_text;
     parts.colour = &key_colour;
     vocab::DbReadRecord(vocab::SEQ_AREA, db_key, 2, parts);
-    if (icon) snprintf(icon, KEY_ICON_SIZE, "%s", icon_name);
-    if (label) snprintf(label, KEY_LABEL_SIZE, "%s", label_text);
+    if (icon) snprintf(icon, ui::KEY_ICON_SIZE, "%s", icon_name);
+    if (label) snprintf(label, ui::KEY_LABEL_SIZE, "%s", label_text);
     if (colour) *colour = key_colour;
     return length;
 }
@@ -509,11 +507,11 @@ char* SoftKeyLabel(int position) {
     char* out = static_cast<char*>(frame::BufAlloc(kCallerSpokenLabel, 64));
     if (!out) return nullptr;
     char* message = nullptr;
-    char label[KEY_LABEL_SIZE] = "";
+    char label[ui::KEY_LABEL_SIZE] = "";
     const int length = SoftKeyContents(SoftKeyCodeOfPosition(position), &message, nullptr, label, nullptr);
     const bool blank = strspn(label, " ") == strlen(label);
     if (length <= 0)
-        snprintf(out, 64, "%s", TXT[ui::PROMPT_EMPTY_KEY]);
+        snprintf(out, 64, "%s", ui::TXT[ui::PROMPT_EMPTY_KEY]);
     else if (frame::status.KeyPrompts && !blank)
         snprintf(out, 64, "%s", label);
     else
@@ -528,30 +526,30 @@ namespace {
 // null) or in the pad bitmap.
 void draw_soft_key_as(int key, int position, const char* message, int length, const char* icon, const char* label,
                       uint32_t colour, plat::DC* dc) {
-    KeyDef def;
-    KeyDefInit(&def);
-    snprintf(def.icon, KEY_ICON_SIZE, "%s", icon);
-    snprintf(def.label, KEY_LABEL_SIZE, "%s", label);
+    ui::KeyDef def;
+    ui::KeyDefInit(&def);
+    snprintf(def.icon, ui::KEY_ICON_SIZE, "%s", icon);
+    snprintf(def.label, ui::KEY_LABEL_SIZE, "%s", label);
     def.color = colour;
     def.keytype = 1;
     def.row = position >> 4;
     def.column = position & 15;
     def.defined = length > 0;
-    def.x = def.column * KEY_GRID_PITCH_X + KEY_GRID_LEFT;
-    def.y = def.row * KEY_GRID_PITCH_Y + KEY_GRID_TOP - (dc ? SOFTKEY_PAD_Y : 0);
+    def.x = def.column * KEY_GRID_PITCH_X + ui::KEY_GRID_LEFT;
+    def.y = def.row * KEY_GRID_PITCH_Y + ui::KEY_GRID_TOP - (dc ? SOFTKEY_PAD_Y : 0);
     // The icon cache belongs to the grid's key places: the pad's keys lie over places 0x00 to
     // 0x30 of the screen below and would take (and leave) the icons cached for those.
     def.no_cache = 1;
     if (def.icon[0] == 0) {
         // Without an icon the key shows its text: the label, or without one the first 32
         // characters of the message.
-        if (def.label[0] == 0 && message) snprintf(def.label, KEY_LABEL_SIZE, "%.32s", message);
-        if (def.label[0]) snprintf(def.icon, KEY_ICON_SIZE, "%s", "TEXTICON");
+        if (def.label[0] == 0 && message) snprintf(def.label, ui::KEY_LABEL_SIZE, "%.32s", message);
+        if (def.label[0]) snprintf(def.icon, ui::KEY_ICON_SIZE, "%s", "TEXTICON");
     }
-    DrawKey(&def, 0, dc);
+    ui::DrawKey(&def, 0, dc);
     if (key == HW_TOOLS_KEYCODE) {
-        const KeyBandOffsets& off = KeyOffsets(1);
-        ScreenDC guard;
+        const ui::KeyBandOffsets& off = ui::KeyOffsets(1);
+        ui::ScreenDC guard;
         plat::DC& target = guard.target(dc);
         draw_tools_picture(target, def.x + off.icon_x, def.y + off.icon_y[frame::status.LabelsOnTop ? 1 : 0],
                            def.color);
@@ -562,7 +560,7 @@ void draw_soft_key_as(int key, int position, const char* message, int length, co
 
 void DrawSoftKey(int key, int position, plat::DC* dc) {
     char* message = nullptr;
-    char icon[KEY_ICON_SIZE] = "", label[KEY_LABEL_SIZE] = "";
+    char icon[ui::KEY_ICON_SIZE] = "", label[ui::KEY_LABEL_SIZE] = "";
     uint32_t colour = 0xFFFFFF;
     const int length = SoftKeyContents(key, &message, icon, label, &colour);
     draw_soft_key_as(key, position, message, length, icon, label, colour, dc);
@@ -577,15 +575,15 @@ constexpr int kCallerUserKeyMessage = 212;
 constexpr int kUserKeyMessageSize = 256;
 // The longest message a user key holds, and its label.
 constexpr int kUserKeyMessageMax = 240;
-constexpr int kUserKeyLabelMax = KEY_LABEL_SIZE - 1;
+constexpr int kUserKeyLabelMax = ui::KEY_LABEL_SIZE - 1;
 constexpr uint32_t kSelectedKeyFrame = 0x0033FF;
 constexpr int kSelectedKeyFrameWidth = 7;
 
 // The contents of a user key while the menu edits it.
 struct UserKeyContents {
     std::string message;
-    char label[KEY_LABEL_SIZE] = "";
-    char icon[KEY_ICON_SIZE] = "";
+    char label[ui::KEY_LABEL_SIZE] = "";
+    char icon[ui::KEY_ICON_SIZE] = "";
     uint32_t colour = 0xFFFFFF;
 };
 
@@ -631,34 +629,34 @@ bool ChooseIcon(int prompt, char* name, size_t size) {
 bool battery_allows_save() {
     if (!device::BatteryLowNoCharger()) return true;
     device::Rasp();
-    PromptBox(MB_OK, PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
+    ui::PromptBox(ui::MB_OK, ui::PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
     return false;
 }
 
-void UkKeyOption(int action, int key, const MenuItem*);
-void UkAssignOption(int action, int key, const MenuItem*);
-void UkIconOption(int action, int key, const MenuItem*);
-void UkLabelOption(int action, int key, const MenuItem*);
-void UkColourOption(int action, int key, const MenuItem*);
-void UkClearOption(int action, int key, const MenuItem*);
-void UkOkOption(int action, int key, const MenuItem* item);
+void UkKeyOption(int action, int key, const ui::MenuItem*);
+void UkAssignOption(int action, int key, const ui::MenuItem*);
+void UkIconOption(int action, int key, const ui::MenuItem*);
+void UkLabelOption(int action, int key, const ui::MenuItem*);
+void UkColourOption(int action, int key, const ui::MenuItem*);
+void UkClearOption(int action, int key, const ui::MenuItem*);
+void UkOkOption(int action, int key, const ui::MenuItem* item);
 
 // The Clear item's text changes with its undo, so the table is not constant.
-MenuItem g_userKeysItems[] = {
-    {UkKeyOption, -1, 1, KeyAt(1, 0), 1, 0, 0, 0, 0, 0, 1},
-    {UkKeyOption, -1, 1, KeyAt(2, 0), 1, 0, 0, 0, 0, 0, 2},
-    {UkKeyOption, -1, 1, KeyAt(3, 0), 1, 0, 0, 0, 0, 0, 3},
-    {UkAssignOption, -1, 1, KeyAt(1, 2), 8, ui::PROMPT_ENTER_ASSIGNMENT},
-    {UkIconOption, -1, 1, KeyAt(4, 2), 0, ui::PROMPT_CHANGE_ICON},
-    {UkLabelOption, -1, 1, KeyAt(4, 3), 0, ui::PROMPT_CHANGE_LABEL},
-    {UkColourOption, -1, 1, KeyAt(4, 4), 0, ui::PROMPT_CHANGE_KEY_COLOR},
+ui::MenuItem g_userKeysItems[] = {
+    {UkKeyOption, -1, 1, ui::KeyAt(1, 0), 1, 0, 0, 0, 0, 0, 1},
+    {UkKeyOption, -1, 1, ui::KeyAt(2, 0), 1, 0, 0, 0, 0, 0, 2},
+    {UkKeyOption, -1, 1, ui::KeyAt(3, 0), 1, 0, 0, 0, 0, 0, 3},
+    {UkAssignOption, -1, 1, ui::KeyAt(1, 2), 8, ui::PROMPT_ENTER_ASSIGNMENT},
+    {UkIconOption, -1, 1, ui::KeyAt(4, 2), 0, ui::PROMPT_CHANGE_ICON},
+    {UkLabelOption, -1, 1, ui::KeyAt(4, 3), 0, ui::PROMPT_CHANGE_LABEL},
+    {UkColourOption, -1, 1, ui::KeyAt(4, 4), 0, ui::PROMPT_CHANGE_KEY_COLOR},
     // Clear stands at (1, 7), the right end of the row: at (1, 10) it would lie off the right
     // edge of the screen (x 885).
-    {UkClearOption, -1, 1, KeyAt(1, 7), 8, ui::PROMPT_CLEAR_KEY_CONTENTS},
-    CancelItem(KeyAt(4, 7)),
-    {UkOkOption, -1, 1, KeyAt(4, 8), 0, ui::PROMPT_OK},
+    {UkClearOption, -1, 1, ui::KeyAt(1, 7), 8, ui::PROMPT_CLEAR_KEY_CONTENTS},
+    ui::CancelItem(ui::KeyAt(4, 7)),
+    {UkOkOption, -1, 1, ui::KeyAt(4, 8), 0, ui::PROMPT_OK},
 };
-const MenuTab kUserKeysMenu = {0, g_userKeysItems};
+const ui::MenuTab kUserKeysMenu = {0, g_userKeysItems};
 constexpr int kClearItem = 7;
 
 void set_clear_key(bool undo_pending) {
@@ -671,13 +669,13 @@ void set_clear_key(bool undo_pending) {
 // still offer an undo that is no longer pending).
 void redraw_user_keys_menu() {
     set_clear_key(false);
-    MenuRedraw();
+    ui::MenuRedraw();
 }
 
 // The selected key from the editing state, framed; the others as the pad shows them.
-void UkKeyOption(int action, int key, const MenuItem*) {
+void UkKeyOption(int action, int key, const ui::MenuItem*) {
     const int position = (key >> 4) * 16;
-    if (action == MENU_DRAW) {
+    if (action == ui::MENU_DRAW) {
         if (position != g_edit.position) {
             DrawSoftKey(SoftKeyCodeOfPosition(position), position, nullptr);
             return;
@@ -685,66 +683,66 @@ void UkKeyOption(int action, int key, const MenuItem*) {
         draw_soft_key_as(SoftKeyCodeOfPosition(position), position, g_edit.key.message.c_str(),
                          static_cast<int>(g_edit.key.message.size()), g_edit.key.icon, g_edit.key.label,
                          g_edit.key.colour, nullptr);
-        const int x = KEY_GRID_LEFT, y = (position >> 4) * KEY_GRID_PITCH_Y + KEY_GRID_TOP;
+        const int x = ui::KEY_GRID_LEFT, y = (position >> 4) * KEY_GRID_PITCH_Y + ui::KEY_GRID_TOP;
         const int right = x + KEY_GRID_PITCH_X - 1, bottom = y + KEY_GRID_PITCH_Y - 1, w = kSelectedKeyFrameWidth;
-        FillRectColor(x, y, right, y + w - 1, kSelectedKeyFrame);
-        FillRectColor(x, bottom - w + 1, right, bottom, kSelectedKeyFrame);
-        FillRectColor(x, y, x + w - 1, bottom, kSelectedKeyFrame);
-        FillRectColor(right - w + 1, y, right, bottom, kSelectedKeyFrame);
+        ui::FillRectColor(x, y, right, y + w - 1, kSelectedKeyFrame);
+        ui::FillRectColor(x, bottom - w + 1, right, bottom, kSelectedKeyFrame);
+        ui::FillRectColor(x, y, x + w - 1, bottom, kSelectedKeyFrame);
+        ui::FillRectColor(right - w + 1, y, right, bottom, kSelectedKeyFrame);
         return;
     }
-    if (action != MENU_INCREASE) return;
+    if (action != ui::MENU_INCREASE) return;
     store_selected_key();
     select_user_key(position);
     plat::trace("softkeys", "user key %d selected", SoftKeyCodeOfPosition(position));
     redraw_user_keys_menu();
 }
 
-void UkAssignOption(int action, int key, const MenuItem*) {
-    if (action == MENU_DRAW) {
+void UkAssignOption(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_DRAW) {
         // The message as readable text (function elements by their names) in the preview
         // panel below the key, row 2, which holds no item right of user key 2; the key keeps
         // its own text.
         vocab::DrawKeyMessagePreview(key, g_edit.key.message.c_str(), 1, "");
         return;
     }
-    if (action != MENU_INCREASE) return;
+    if (action != ui::MENU_INCREASE) return;
     snprintf(g_edit.buffer, kUserKeyMessageSize, "%s", g_edit.key.message.c_str());
     int length = 0;
-    if (vocab::EditTextBuffer(kUserKeyMessageMax, g_edit.buffer, &length, TXT[ui::PROMPT_ENTER_ASSIGNMENT_THEN_OK], 1,
+    if (vocab::EditTextBuffer(kUserKeyMessageMax, g_edit.buffer, &length, ui::TXT[ui::PROMPT_ENTER_ASSIGNMENT_THEN_OK], 1,
                               nullptr, 0))
         g_edit.key.message.assign(g_edit.buffer, static_cast<size_t>(std::clamp(length, 0, kUserKeyMessageMax)));
     redraw_user_keys_menu();
 }
 
-void UkIconOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
-    char name[KEY_ICON_SIZE];
+void UkIconOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    char name[ui::KEY_ICON_SIZE];
     if (ChooseIcon(ui::PROMPT_CHOOSE_CATEGORY_THEN_ICON, name, sizeof name))
-        snprintf(g_edit.key.icon, KEY_ICON_SIZE, "%s", name);
+        snprintf(g_edit.key.icon, ui::KEY_ICON_SIZE, "%s", name);
     redraw_user_keys_menu();
 }
 
-void UkLabelOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
-    char label[KEY_LABEL_SIZE];
+void UkLabelOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    char label[ui::KEY_LABEL_SIZE];
     snprintf(label, sizeof label, "%s", g_edit.key.label);
     int length = 0;
-    if (vocab::EditTextBuffer(kUserKeyLabelMax, label, &length, TXT[ui::PROMPT_SPELL_LABEL], 0, nullptr, 0))
-        snprintf(g_edit.key.label, KEY_LABEL_SIZE, "%s", label);
+    if (vocab::EditTextBuffer(kUserKeyLabelMax, label, &length, ui::TXT[ui::PROMPT_SPELL_LABEL], 0, nullptr, 0))
+        snprintf(g_edit.key.label, ui::KEY_LABEL_SIZE, "%s", label);
     redraw_user_keys_menu();
 }
 
-void UkColourOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void UkColourOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     const char* shown = g_edit.key.label[0] ? g_edit.key.label : g_edit.key.message.c_str();
     uint32_t colour = g_edit.key.colour;
-    if (PickKeyColor(shown, g_edit.key.icon, &colour)) g_edit.key.colour = colour;
+    if (ui::PickKeyColor(shown, g_edit.key.icon, &colour)) g_edit.key.colour = colour;
     redraw_user_keys_menu();
 }
 
-void UkClearOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void UkClearOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     if (!g_edit.undo_pending) {
         g_edit.undo = g_edit.key;
         g_edit.key.message.clear();
@@ -754,17 +752,17 @@ void UkClearOption(int action, int, const MenuItem*) {
         g_edit.key.colour = (g_edit.key.colour & 0xFF000000u) | 0xFFFFFF;
         redraw_user_keys_menu();
         set_clear_key(true);
-        MenuDrawItem(kClearItem);
+        ui::MenuDrawItem(kClearItem);
     } else {
         g_edit.key = g_edit.undo;
         redraw_user_keys_menu();
     }
 }
 
-void UkOkOption(int action, int key, const MenuItem* item) {
-    if (action != MENU_INCREASE) return;
+void UkOkOption(int action, int key, const ui::MenuItem* item) {
+    if (action != ui::MENU_INCREASE) return;
     store_selected_key();
-    MenuOk(action, key, item);
+    ui::MenuOk(action, key, item);
 }
 
 }  // namespace
@@ -775,7 +773,7 @@ void UserKeysMenu() {
     if (!FRAME_CHECK(g_edit.buffer)) return;
     set_clear_key(false);
     select_user_key(16);
-    MenuRun(&kUserKeysMenu, MenuCount(g_userKeysItems), ui::PROMPT_SELECT_USER_KEY, 0, 1, 0);
+    ui::MenuRun(&kUserKeysMenu, ui::MenuCount(g_userKeysItems), ui::PROMPT_SELECT_USER_KEY, 0, 1, 0);
     set_clear_key(false);
     frame::BufFree(&g_edit.buffer);
 }
@@ -801,32 +799,32 @@ int g_chosenSong = -1;
 // A song key's index: three keys of three columns each a row.
 int song_of_key(int key) { return (key >> 4) * 3 + (key & 15) / 3; }
 
-void SongOption(int action, int key, const MenuItem*) {
+void SongOption(int action, int key, const ui::MenuItem*) {
     const int song = song_of_key(key);
     if (song < 0 || song >= speech::NUMSONGS) return;
-    if (action == MENU_DRAW) {
-        MenuKeyText(key, 11, speech::SongTable[song].name, 1, WHITE | COLOR_FILL, 0);
-    } else if (action == MENU_INCREASE) {
+    if (action == ui::MENU_DRAW) {
+        ui::MenuKeyText(key, 11, speech::SongTable[song].name, 1, ui::WHITE | ui::COLOR_FILL, 0);
+    } else if (action == ui::MENU_INCREASE) {
         g_chosenSong = song;
-        MenuEnd();
+        ui::MenuEnd();
     }
 }
 
-constexpr MenuItem kSongItems[] = {
-    {SongOption, -1, 1, KeyAt(0, 0), 11}, {SongOption, -1, 1, KeyAt(0, 3), 11}, {SongOption, -1, 1, KeyAt(0, 6), 11},
-    {SongOption, -1, 1, KeyAt(1, 0), 11}, {SongOption, -1, 1, KeyAt(1, 3), 11}, {SongOption, -1, 1, KeyAt(1, 6), 11},
-    {SongOption, -1, 1, KeyAt(2, 0), 11}, {SongOption, -1, 1, KeyAt(2, 3), 11}, {SongOption, -1, 1, KeyAt(2, 6), 11},
-    {SongOption, -1, 1, KeyAt(3, 0), 11}, {SongOption, -1, 1, KeyAt(3, 3), 11}, {SongOption, -1, 1, KeyAt(3, 6), 11},
-    {SongOption, -1, 1, KeyAt(4, 0), 11}, {SongOption, -1, 1, KeyAt(4, 3), 11},
-    CancelItem(KeyAt(4, 8)),
+constexpr ui::MenuItem kSongItems[] = {
+    {SongOption, -1, 1, ui::KeyAt(0, 0), 11}, {SongOption, -1, 1, ui::KeyAt(0, 3), 11}, {SongOption, -1, 1, ui::KeyAt(0, 6), 11},
+    {SongOption, -1, 1, ui::KeyAt(1, 0), 11}, {SongOption, -1, 1, ui::KeyAt(1, 3), 11}, {SongOption, -1, 1, ui::KeyAt(1, 6), 11},
+    {SongOption, -1, 1, ui::KeyAt(2, 0), 11}, {SongOption, -1, 1, ui::KeyAt(2, 3), 11}, {SongOption, -1, 1, ui::KeyAt(2, 6), 11},
+    {SongOption, -1, 1, ui::KeyAt(3, 0), 11}, {SongOption, -1, 1, ui::KeyAt(3, 3), 11}, {SongOption, -1, 1, ui::KeyAt(3, 6), 11},
+    {SongOption, -1, 1, ui::KeyAt(4, 0), 11}, {SongOption, -1, 1, ui::KeyAt(4, 3), 11},
+    ui::CancelItem(ui::KeyAt(4, 8)),
 };
-const MenuTab kSongMenu = {0, kSongItems};
+const ui::MenuTab kSongMenu = {0, kSongItems};
 
 }  // namespace
 
 int ChooseSongMenu() {
     g_chosenSong = -1;
-    MenuRun(&kSongMenu, MenuCount(kSongItems), ui::PROMPT_SELECT_SONG, 0, 1, 0);
+    ui::MenuRun(&kSongMenu, ui::MenuCount(kSongItems), ui::PROMPT_SELECT_SONG, 0, 1, 0);
     return g_chosenSong;
 }
 
@@ -841,4 +839,4 @@ TOLVERN_MENU_AUDIT(kSongMenu, "", AuditSongs);
 
 }  // namespace
 
-}  // namespace ui
+}  // namespace device

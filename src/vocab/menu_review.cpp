@@ -12,24 +12,24 @@
 #include "device/serial.h"
 #include "frame/timers.h"
 #include "device/tones.h"
-#include "menu.h"
-#include "menu_audit.h"
-#include "menu_screens.h"
+#include "ui/menu.h"
+#include "ui/menu_audit.h"
+#include "menu_vocab.h"
 #include "platform/trace.h"
-#include "review.h"
+#include "ui/review.h"
 #include "speech/speech.h"
 #include "speech/synth.h"
-#include "texts.h"
+#include "ui/texts.h"
 #include "ui/prompts.h"
-#include "vocab/activity.h"
-#include "vocab/dbase.h"
-#include "vocab/page.h"
-#include "vocab/store.h"
-#include "vocab/storemode.h"
-#include "vocab/textentry.h"
+#include "activity.h"
+#include "dbase.h"
+#include "page.h"
+#include "store.h"
+#include "storemode.h"
+#include "textentry.h"
 #include "vocabfiles/ravu.h"
 
-namespace ui {
+namespace vocab {
 
 ReviewSettings Review;
 
@@ -43,7 +43,7 @@ constexpr int kExcludedPage = 144, kExcludedActivity = 240;
 
 // An entry takes two rows; the screen holds two columns of them.
 constexpr int kEntryRows = 2;
-constexpr int kEntriesPerColumn = REVIEW_ROWMAX / kEntryRows;
+constexpr int kEntriesPerColumn = ui::REVIEW_ROWMAX / kEntryRows;
 constexpr int kSecondColumn = REVIEW_TEXT_MAX + 1;
 constexpr int kEntriesPerScreen = 2 * kEntriesPerColumn;
 
@@ -188,17 +188,17 @@ bool ReviewEntryOf(int kind, const Key& key, ReviewEntry* entry) {
     const std::string first = Description(kind, r);
     std::string second;
     if (kind == REVIEW_DICTIONARY) {
-        second = std::string(TXT[PROMPT_WORD_COLON]) + r.message.c_str();
-        entry->spoken = first + TXT[PROMPT_IS_PRONOUNCED] + r.message.c_str();
+        second = std::string(ui::TXT[ui::PROMPT_WORD_COLON]) + r.message.c_str();
+        entry->spoken = first + ui::TXT[ui::PROMPT_IS_PRONOUNCED] + r.message.c_str();
     } else if (kind == REVIEW_DYNAMIC) {
         const uint8_t* m = reinterpret_cast<const uint8_t*>(r.message.data());
         const int a = r.message.size() >= 2 && m[0] >= 1 && m[1] >= 1 ? (m[0] - 1) | (m[1] - 1) << 6 : -1;
-        second = std::string(TXT[PROMPT_ACTIVITY_COLON]) + ActivityName(a);
+        second = std::string(ui::TXT[ui::PROMPT_ACTIVITY_COLON]) + ActivityName(a);
         entry->spoken = first + ". " + second;
     } else {
         const bool recorded = (r.flags & vocab::RF_RECORDED) != 0;
-        second = std::string(TXT[recorded ? PROMPT_CONTAINS_DIGITIZED : PROMPT_CONTAINS]) + MessageText(r.message);
-        entry->spoken = (kind == REVIEW_ACTIVITIES ? std::string(TXT[PROMPT_ACTIVITY_COLON]) : std::string()) + first +
+        second = std::string(ui::TXT[recorded ? ui::PROMPT_CONTAINS_DIGITIZED : ui::PROMPT_CONTAINS]) + MessageText(r.message);
+        entry->spoken = (kind == REVIEW_ACTIVITIES ? std::string(ui::TXT[ui::PROMPT_ACTIVITY_COLON]) : std::string()) + first +
                         ". " + MessageText(r.message);
     }
     entry->lines = {ReviewCut(first), ReviewCut(second)};
@@ -320,14 +320,14 @@ void PutEntry(int index, const std::vector<std::string>& lines) {
     const int row = (index % kEntriesPerColumn) * kEntryRows;
     const int column = index < kEntriesPerColumn ? 0 : kSecondColumn;
     for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(kEntryRows); ++i)
-        ReviewPutText(row + static_cast<int>(i), column, lines[i].c_str());
+        ui::ReviewPutText(row + static_cast<int>(i), column, lines[i].c_str());
 }
 
 // Fills the screen with the next entries, speaks them for destination 1, and arms the pause of
 // the AUTO method.
 void ShowReviewScreen() {
     if (run.timer >= 0) frame::TimerStop(run.timer);
-    ReviewScreenClear();
+    ui::ReviewScreenClear();
     std::string spoken;
     int shown = 0;
     for (ReviewEntry e; shown < kEntriesPerScreen && NextEntry(&e); ++shown) {
@@ -337,37 +337,37 @@ void ShowReviewScreen() {
     plat::trace("review", "screen kind %d entries %d", Review.kind, shown);
     if (Review.destination == REVIEW_TO_SPEAKER && shown > 0)
         speech::SpeakRangeText(spoken.data(), static_cast<int>(spoken.size()));
-    if (run.timer >= 0 && !TestModeOn()) frame::TimerStart(run.timer, 1000);
+    if (run.timer >= 0 && !ui::TestModeOn()) frame::TimerStart(run.timer, 1000);
 }
 
 constexpr int kMoreItem = 0;
 
-void ReviewMoreOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void ReviewMoreOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     if (Review.destination == REVIEW_TO_SPEAKER) speech::SpeechStop();
     if (!MoreLeft()) {
-        MenuEnd();
+        ui::MenuEnd();
         return;
     }
     ShowReviewScreen();
 }
 
-void ReviewCancelOption(int action, int key, const MenuItem* item) {
-    if (action == MENU_DRAW) {
+void ReviewCancelOption(int action, int key, const ui::MenuItem* item) {
+    if (action == ui::MENU_DRAW) {
         ReviewBegin();
         ShowReviewScreen();
         return;
     }
-    if (action != MENU_INCREASE) return;
+    if (action != ui::MENU_INCREASE) return;
     if (Review.destination == REVIEW_TO_SPEAKER) speech::SpeechStop();
-    MenuCancel(action, key, item);
+    ui::MenuCancel(action, key, item);
 }
 
-const MenuItem kReviewScreenItems[] = {
-    {ReviewMoreOption, -1, 1, KeyAt(4, 7), SM_MENU_KEY, PROMPT_MORE_ITEMS},
-    {ReviewCancelOption, -1, 1, KeyAt(4, 8), SM_MENU_KEY, PROMPT_CANCEL},
+const ui::MenuItem kReviewScreenItems[] = {
+    {ReviewMoreOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS},
+    {ReviewCancelOption, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
-const MenuTab kReviewScreenMenu = {1042, kReviewScreenItems};
+const ui::MenuTab kReviewScreenMenu = {1042, kReviewScreenItems};
 
 void ReviewTimerTick() { device::PostKey(kMoreItem); }
 
@@ -375,7 +375,7 @@ void ReviewTimerTick() { device::PostKey(kMoreItem); }
 // and each entry by one more, and a form feed at the end. A Cancel (of the panel, or of a
 // blocked send) ends the whole review.
 void SendReview() {
-    ProgressBox panel(TXT[PROMPT_BUSY_SENDING_DATA], 1, ProgressBox::MODE_MESSAGE);
+    ui::ProgressBox panel(ui::TXT[ui::PROMPT_BUSY_SENDING_DATA], 1, ui::ProgressBox::MODE_MESSAGE);
     device::HostSendGroup group;
     int sent = 0;
     bool cancelled = false;
@@ -403,7 +403,7 @@ void RunReview() {
         if (run.timer >= frame::TIMERS) run.timer = -1;
         if (run.timer >= 0) frame::TimerSet(run.timer, 1000, ReviewTimerTick);
     }
-    MenuRun(&kReviewScreenMenu, MenuCount(kReviewScreenItems), 0, 1, 1, 0);
+    ui::MenuRun(&kReviewScreenMenu, ui::MenuCount(kReviewScreenItems), 0, 1, 1, 0);
     if (run.timer >= 0) frame::TimerFree(&run.timer);
     run.timer = -1;
 }
@@ -431,7 +431,7 @@ void SearchBegin() {
 
 // A screenful of matches: up to a full screen, or to the end of the area being searched.
 void ShowSearchScreen() {
-    ReviewScreenClear();
+    ui::ReviewScreenClear();
     int shown = 0;
     SearchMatch m;
     while (!searching.done && shown < kEntriesPerScreen) {
@@ -452,16 +452,16 @@ void ShowSearchScreen() {
 
 std::string ScopeName() {
     switch (Review.scope) {
-    case REVIEW_ACTIVITIES: return TXT[PROMPT_ACTIVITIES];
-    case REVIEW_CORE: return TXT[PROMPT_CORE_SCOPE];
-    case REVIEW_PAGES: return TXT[PROMPT_PAGES];
-    default: return std::string(TXT[PROMPT_ALL_VOCABULARY]) + " " + vocab::dbFolders.CurrentAreaName;
+    case REVIEW_ACTIVITIES: return ui::TXT[ui::PROMPT_ACTIVITIES];
+    case REVIEW_CORE: return ui::TXT[ui::PROMPT_CORE_SCOPE];
+    case REVIEW_PAGES: return ui::TXT[ui::PROMPT_PAGES];
+    default: return std::string(ui::TXT[ui::PROMPT_ALL_VOCABULARY]) + " " + vocab::dbFolders.CurrentAreaName;
     }
 }
 
 std::string SearchTitle() {
-    char text[MAX_MENU_MSG + 1];
-    snprintf(text, sizeof text, TXT[PROMPT_MATCHES_IN_FOR], ScopeName().c_str());
+    char text[ui::MAX_MENU_MSG + 1];
+    snprintf(text, sizeof text, ui::TXT[ui::PROMPT_MATCHES_IN_FOR], ScopeName().c_str());
     return text;
 }
 
@@ -470,24 +470,24 @@ bool AskSearchWord(std::string* word) {
     char text[33] = {};
     int length = 0;
     int ok = 0;
-    ok = vocab::EditTextBuffer(32, text, &length, TXT[PROMPT_ENTER_WORD_TO_FIND], 0, nullptr, 0);
+    ok = vocab::EditTextBuffer(32, text, &length, ui::TXT[ui::PROMPT_ENTER_WORD_TO_FIND], 0, nullptr, 0);
     if (!ok || length <= 0) return false;
     *word = std::string(text, static_cast<size_t>(std::clamp(length, 0, 32)));
     return true;
 }
 
-void NewSearchOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void NewSearchOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     std::string word;
     if (AskSearchWord(&word)) {
         searching.word = word;
-        MenuSetMessageText(SearchTitle().c_str(), searching.word.c_str());
+        ui::MenuSetMessageText(SearchTitle().c_str(), searching.word.c_str());
     }
-    MenuRedraw();
+    ui::MenuRedraw();
 }
 
-void SearchMoreOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void SearchMoreOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     if (searching.done) {
         device::Rasp();
         return;
@@ -495,28 +495,28 @@ void SearchMoreOption(int action, int, const MenuItem*) {
     ShowSearchScreen();
 }
 
-void SearchCancelOption(int action, int key, const MenuItem* item) {
-    if (action == MENU_DRAW) {
+void SearchCancelOption(int action, int key, const ui::MenuItem* item) {
+    if (action == ui::MENU_DRAW) {
         SearchBegin();
         ShowSearchScreen();
         return;
     }
-    MenuCancel(action, key, item);
+    ui::MenuCancel(action, key, item);
 }
 
-const MenuItem kSearchItems[] = {
-    {NewSearchOption, -1, 1, KeyAt(4, 5), 8, PROMPT_NEW_SEARCH},
-    {SearchMoreOption, -1, 1, KeyAt(4, 7), SM_MENU_KEY, PROMPT_MORE_ITEMS},
-    {SearchCancelOption, -1, 1, KeyAt(4, 8), SM_MENU_KEY, PROMPT_CANCEL},
+const ui::MenuItem kSearchItems[] = {
+    {NewSearchOption, -1, 1, ui::KeyAt(4, 5), 8, ui::PROMPT_NEW_SEARCH},
+    {SearchMoreOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS},
+    {SearchCancelOption, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
-const MenuTab kSearchMenu = {0, kSearchItems};
+const ui::MenuTab kSearchMenu = {0, kSearchItems};
 
 }  // namespace
 
 void VocabSearchMenu(const char* word) {
     if (!word || !word[0]) return;
     searching.word = std::string(word, strnlen(word, 32));
-    MenuRunLoop(&kSearchMenu, MenuCount(kSearchItems), MenuTitleText(SearchTitle().c_str(), searching.word.c_str()), 1, 1, 0);
+    ui::MenuRunLoop(&kSearchMenu, ui::MenuCount(kSearchItems), ui::MenuTitleText(SearchTitle().c_str(), searching.word.c_str()), 1, 1, 0);
 }
 
 namespace {
@@ -532,4 +532,4 @@ void AuditSearch() { VocabSearchMenu("please"); }
 TOLVERN_MENU_AUDIT(kReviewScreenMenu, "", AuditReviewScreen);
 TOLVERN_MENU_AUDIT(kSearchMenu, "", AuditSearch);
 
-}  // namespace ui
+}  // namespace vocab

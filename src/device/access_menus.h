@@ -9,15 +9,17 @@ class Bitmap;
 }
 
 namespace ui {
-
 struct MenuTab;
+}
+
+namespace device {
 
 // ACCESS-METHOD-MENU: the settings menu of the current access method, under the title "ACCESS
 // METHOD MENU". Every change is stored at once and re-arms scanning; Cancel puts back the
 // settings as they were when the menu opened, OK keeps them.
 void AccessMethodMenu();
 // The settings menu of the current method and its item count.
-void AccessSettingsMenuSelect(const MenuTab** table, int* count);
+void AccessSettingsMenuSelect(const ui::MenuTab** table, int* count);
 // The chooser: the group menu and its list menus; the chosen row, or -1 when cancelled.
 int AccessMethodChoose();
 // The description of a row ("1 Switch Auto Scan, Row/Column, Extra Hit"); "" for a row out of
@@ -33,4 +35,4 @@ void ScanPatternEdit(int page);
 // highlight hidden; the grid area (0, 139)-(800, 600) is what shrinks.
 void DrawPageMiniature(int width, int height, int page, plat::Bitmap* out);
 
-}  // namespace ui
+}  // namespace device

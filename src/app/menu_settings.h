@@ -6,7 +6,10 @@
 #pragma once
 #include <string>
 
-namespace ui {
+namespace app {
+
+void FeedbackMenu();   // FEEDBACK-MENU
+void OutputMenu();     // OUTPUT-MENU
 
 // ---------------------------------------------------------------- value texts
 
@@ -52,4 +55,4 @@ void MenuDrawBluetoothStatus();
 // switches) 99, with the battery line of a connected switch.
 void DrawBluetoothStatusPanel(int profile, int row);
 
-}  // namespace ui
+}  // namespace app

@@ -10,11 +10,12 @@
 #include <mutex>
 #include <string>
 
-#include "display.h"
+#include "ui/display.h"
+#include "ui/softkey_pad.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
 
-namespace ui {
+namespace device {
 
 inline constexpr int HW_TOOLS_KEYCODE = 208;
 inline constexpr int UDK1_KEYCODE = 232, UDK2_KEYCODE = 233, UDK3_KEYCODE = 234;
@@ -40,9 +41,7 @@ inline constexpr int TOOLS_KEY_LABEL_MAX = 34;
 // The stored message of the Tools key: the function GOTO-TOOLBOX.
 inline constexpr uint8_t GOTO_TOOLBOX_FUNCTION = 149;
 
-// Set while the pad runs. Written by the logic thread; read by touch input (UI thread), the
-// key repeat (timer thread) and the error report (any thread).
-extern std::atomic<int32_t> bSoftKeyPadShown;
+// Set while the pad runs: ui::bSoftKeyPadShown (ui/softkey_pad.h), which the toolkit reads.
 
 class SoftKeys {
 public:
@@ -93,7 +92,7 @@ private:
     // The UI thread's: the windows' contents and the screen under the shade.
     std::atomic<plat::HWND> m_hwndPad{nullptr};
     std::atomic<plat::HWND> m_hwndShade{nullptr};
-    std::unique_ptr<SavedArea> m_pbmpShade;
+    std::unique_ptr<ui::SavedArea> m_pbmpShade;
     plat::Bitmap m_bmpPad;
     std::unique_ptr<plat::DC> m_hdcPad;
     int m_x = SOFTKEY_PAD_X, m_y = SOFTKEY_PAD_Y, m_cx = SOFTKEY_PAD_WIDTH, m_cy = SOFTKEY_PAD_HEIGHT;
@@ -160,4 +159,4 @@ void PlaySongPhrase(int arg);
 // The song chooser: 14 song keys and Cancel; the chosen song's index 0 to 13, or -1.
 int ChooseSongMenu();
 
-}  // namespace ui
+}  // namespace device

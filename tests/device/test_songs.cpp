@@ -11,10 +11,10 @@
 
 #include "language/getnext.h"
 #include "speech/speech.h"
-#include "ui/SoftKeys.h"
-#include "ui/song_paths.h"
+#include "device/SoftKeys.h"
+#include "device/song_paths.h"
 
-#include "menu_test_util.h"
+#include "ui/menu_test_util.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -128,7 +128,7 @@ protected:
         frame::IntSettingSet(frame::status.SpeechOn, speech_on);
         plat::trace_close();
         plat::trace_open(folder_.file("trace.txt"));
-        ui::PlaySongPhrase(argument);
+        device::PlaySongPhrase(argument);
         plat::trace_close();
         std::ifstream in(folder_.file("trace.txt"));
         std::stringstream text;
@@ -184,7 +184,7 @@ TEST_F(SongChooser, AKeyChoosesItsSongAndCancelChoosesNone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int chosen = -2;
-        StartLogic([&chosen] { chosen = ui::ChooseSongMenu(); });
+        StartLogic([&chosen] { chosen = device::ChooseSongMenu(); });
         ASSERT_EQ(ui::MenuItemCount(), 15);
         if (c.item >= 0)
             Post(c.item);

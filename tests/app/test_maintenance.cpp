@@ -1,17 +1,15 @@
-// The maintenance menu and the hidden test menus (ui/menu_maint.cpp, ui/menu_debug.cpp and the
-// override file of ui/menu_lock.cpp): the system information lines and their bound, the
+// The maintenance menu (app/menu_maint.cpp): the system information lines and their bound, the
 // system lock menu by the board's keys and what its OK writes, the lock that refuses the erase,
-// the override file written to the USB disk and the wait for it, the random-key test's seed
-// and limit entries, the page-size steps of the page resizing, and the status key highlight.
+// the random-key test that never resets the device, the SimpleMode form and the auto
+// power-down value.
 #include <string>
 
 #include "access/scan.h"
 #include "apps/version.h"
-#include "menu_test_util.h"
+#include "ui/menu_test_util.h"
 #include "platform/board.h"
 #include "platform/random.h"
-#include "ui/maintenance.h"
-#include "ui/menu_screens.h"
+#include "app/maintenance.h"
 
 using namespace menu_test;
 
@@ -53,9 +51,9 @@ struct Maintenance : MenuFixture {
 TEST_F(Maintenance, InformationLinesAreBoundedBeforeTheyAreShown) {
     // A card version line as long as the file may give, and the longest numbers.
     apps::CardVersion = std::string(46, 'V');
-    const std::vector<std::string> full = ui::SystemInfoLines(1);
+    const std::vector<std::string> full = app::SystemInfoLines(1);
     ASSERT_EQ(full.size(), 9u);
-    for (const std::string& line : full) EXPECT_LT(line.size(), size_t(ui::SYSTEM_INFO_LINE)) << line;
+    for (const std::string& line : full) EXPECT_LT(line.size(), size_t(app::SYSTEM_INFO_LINE)) << line;
     EXPECT_EQ(full[0], std::string("Software Version = ") + std::string(40, 'V')) << "cut at 59 characters";
     EXPECT_EQ(full[1], "EXE Version = 5.10 Dec 27 2011");
     EXPECT_EQ(full[2], "Speech Version = 4.60 (build 109)");
@@ -67,7 +65,7 @@ TEST_F(Maintenance, InformationLinesAreBoundedBeforeTheyAreShown) {
     EXPECT_EQ(full[8].rfind("Total Available Memory = ", 0), 0u);
 
     // The short form leaves the four version lines of the parts out.
-    const std::vector<std::string> brief = ui::SystemInfoLines(0);
+    const std::vector<std::string> brief = app::SystemInfoLines(0);
     ASSERT_EQ(brief.size(), 5u);
     EXPECT_EQ(brief[0], full[0]);
     EXPECT_EQ(brief[1], full[1]);
@@ -75,7 +73,7 @@ TEST_F(Maintenance, InformationLinesAreBoundedBeforeTheyAreShown) {
 
     // A boot loader without a date is "??" too.
     plat::board_set_bootloader_date("");
-    EXPECT_EQ(ui::SystemInfoLines(1)[4], "Boot Loader Version = ??");
+    EXPECT_EQ(app::SystemInfoLines(1)[4], "Boot Loader Version = ??");
     EXPECT_EQ(Trace().find("AssertFailed"), std::string::npos);
 }
 
@@ -88,12 +86,12 @@ TEST_F(Maintenance, TheLockMenuShowsTheKeysTheBoardHas) {
     } cases[] = {{0, 6}, {plat::kBoardLockableKeys, 8}, {plat::kBoardLockableKeys | plat::kBoardUserKeys, 11}};
     for (const Case& c : cases) {
         plat::board_set_key_flags(c.flags);
-        EXPECT_EQ(ui::SystemLockMenuCount(), c.items) << c.flags;
+        EXPECT_EQ(app::SystemLockMenuCount(), c.items) << c.flags;
     }
 }
 
 TEST_F(Maintenance, LockMenuOkDropsAnEmptyPasswordAndWritesTlIni) {
-    StartLogic([] { ui::SystemLockMenu(); });
+    StartLogic([] { app::SystemLockMenu(); });
     ASSERT_EQ(ui::MenuItemCount(), 11);
     Post(0x80);   // System Lock: ON
     Post(0x81);   // System Lock Password: ON, with no password
@@ -113,7 +111,7 @@ TEST_F(Maintenance, LockMenuOkDropsAnEmptyPasswordAndWritesTlIni) {
 }
 
 TEST_F(Maintenance, ANewPasswordSwitchesTheFeatureOn) {
-    StartLogic([] { ui::SystemLockMenu(); });
+    StartLogic([] { app::SystemLockMenu(); });
     Post(0x02);   // Change System Lock Password
     EXPECT_TRUE(Traced("entry prompt \"Enter System Lock Password, then select OK\""));
     TypeText("open5");
@@ -128,7 +126,7 @@ TEST_F(Maintenance, ANewPasswordSwitchesTheFeatureOn) {
 
 TEST_F(Maintenance, OnASmallBoardTheKeyLocksAreNotOffered) {
     plat::board_set_key_flags(0);
-    StartLogic([] { ui::SystemLockMenu(); });
+    StartLogic([] { app::SystemLockMenu(); });
     ASSERT_EQ(ui::MenuItemCount(), 6);
     Tap(5 + 5 * 88 + 40, 146 + 41);   // where the On/Off Key's right cell stands on a larger board
     EXPECT_EQ(int32_t(frame::Globals.LockedKeys), 704);
@@ -140,7 +138,7 @@ TEST_F(Maintenance, OnASmallBoardTheKeyLocksAreNotOffered) {
 
 TEST_F(Maintenance, TheLockRefusesTheEraseWithoutAsking) {
     frame::GlobalSettingSet(frame::Globals.SystemLock, 1, 0);
-    StartLogic([] { ui::MaintenanceMenu(); });
+    StartLogic([] { app::MaintenanceMenu(); });
     ASSERT_EQ(ui::MenuItemCount(), 8);
     Post(0x04);   // Erase All Vocabulary
     ASSERT_TRUE(plat::clock_advance(5000));
@@ -167,7 +165,7 @@ TEST_F(Maintenance, TheLockRefusesTheEraseWithoutAsking) {
 // switch works.
 TEST_F(Maintenance, TheRandomKeyTestNeverResetsTheDevice) {
     const int32_t reporting_off = frame::bReportingOff;
-    StartLogic([] { ui::MaintenanceMenu(); });
+    StartLogic([] { app::MaintenanceMenu(); });
     ui::testMode.TestModeWord = ui::TEST_MODE_VALUE;
     Post(0x05);                                 // Reset to Factory Defaults
     EXPECT_STREQ(ui::MenuGetMessageBuffer(), ui::TXT[ui::PROMPT_NO_RESET_DURING_RANDOM_KEYS_TEST]);
@@ -191,7 +189,7 @@ TEST_F(Maintenance, TheRandomKeyTestNeverResetsTheDevice) {
 
 TEST_F(Maintenance, SimpleModeOffersTheSystemLockAlone) {
     frame::GlobalSettingSet(frame::Globals.SimpleMode, 1, 0);
-    StartLogic([] { ui::MaintenanceMenu(); });
+    StartLogic([] { app::MaintenanceMenu(); });
     EXPECT_EQ(ui::MenuItemCount(), 3);
     Post(0x80);   // System Lock: ON
     Post(0x01);   // OK
@@ -203,7 +201,7 @@ TEST_F(Maintenance, SimpleModeOffersTheSystemLockAlone) {
 
 TEST_F(Maintenance, AutoPowerDownStepsWithinItsRangeAndCancelPutsItBack) {
     frame::IntSettingSet(frame::status.AutoPowerDown, 2);
-    StartLogic([] { ui::MaintenanceMenu(); });
+    StartLogic([] { app::MaintenanceMenu(); });
     for (int i = 0; i < 3; ++i) Post(0x82);
     EXPECT_EQ(int32_t(frame::status.AutoPowerDown), 3);
     for (int i = 0; i < 5; ++i) Post(0x02);
@@ -211,161 +209,6 @@ TEST_F(Maintenance, AutoPowerDownStepsWithinItsRangeAndCancelPutsItBack) {
     Post(0x07);   // Cancel
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(int32_t(frame::status.AutoPowerDown), 2);
-}
-
-// ---------------------------------------------------------------- the override file
-
-TEST_F(Maintenance, TheOverrideFileIsWrittenOnceTheDiskIsThere) {
-    bool done = false;
-    plat::msgbox_script_answer(plat::IDOK);
-    StartLogic([&done] {
-        ui::CreateSystemLockOverride();
-        done = true;
-    });
-    ASSERT_TRUE(plat::clock_advance(1000));
-    EXPECT_FALSE(done) << "no USB disk: the panel waits";
-    EXPECT_TRUE(Traced("menu progress open \"Please insert the USB Disk"));
-    root_.add_folder("USB Storage");
-    ASSERT_TRUE(plat::clock_advance(400));
-    EXPECT_TRUE(done);
-    EXPECT_TRUE(ui::SystemLockOverrideExists());
-    EXPECT_TRUE(Traced("msgbox \"System Lock Override successfully created on USB Disk.\""));
-}
-
-TEST_F(Maintenance, AnyPressEndsTheWaitForTheDisk) {
-    bool done = false;
-    StartLogic([&done] {
-        ui::CreateSystemLockOverride();
-        done = true;
-    });
-    ASSERT_TRUE(plat::clock_advance(1000));
-    EXPECT_FALSE(done);
-    Type(27);
-    ASSERT_TRUE(plat::clock_advance(400));
-    EXPECT_TRUE(done);
-    EXPECT_FALSE(ui::SystemLockOverrideExists());
-    EXPECT_FALSE(Traced("msgbox")) << "no message when the wait was ended";
-}
-
-// ---------------------------------------------------------------- the debugging menu
-
-TEST_F(Maintenance, SeedAndLimitRefuseNumbersThatDoNotFit) {
-    struct Case {
-        const char* text;
-        uint32_t max;
-        bool taken;
-        uint32_t value;
-    } cases[] = {
-        {"0", 0xFFFF, true, 0},
-        {"65535", 0xFFFF, true, 65535},
-        {"00042", 0xFFFF, true, 42},
-        {"65536", 0xFFFF, false, 0},
-        {"2147483647", 0x7FFFFFFF, true, 2147483647u},
-        {"2147483648", 0x7FFFFFFF, false, 0},
-        {"9999999999", 0x7FFFFFFF, false, 0},
-        {"", 0xFFFF, false, 0},
-        {"12a", 0xFFFF, false, 0},
-        {"-1", 0xFFFF, false, 0},
-        {" 5", 0xFFFF, false, 0},
-    };
-    for (const Case& c : cases) {
-        uint32_t value = 7;
-        EXPECT_EQ(ui::ParseTestNumber(c.text, c.max, &value), c.taken) << c.text;
-        EXPECT_EQ(value, c.taken ? c.value : 7u) << c.text;
-    }
-}
-
-TEST_F(Maintenance, TheSeedEntryKeepsTheOldValueForATooLargeNumber) {
-    StartLogic([] { ui::DebuggingMenu(); });
-    Post(0x81);   // Random Keys Seed
-    EXPECT_TRUE(Traced("entry prompt \"Enter new seed then press OK\""));
-    TypeText("1234");
-    Type(13);
-    EXPECT_EQ(ui::testMode.TestSeed.load(), 1234);
-    Post(0x01);
-    TypeText("70000");
-    Type(13);
-    EXPECT_EQ(ui::testMode.TestSeed.load(), 1234) << "70000 does not fit 16 bits";
-    Post(0x02);   // Random Keys Limit
-    TypeText("5000000000");
-    Type(13);
-    EXPECT_EQ(ui::testMode.TestLimit.load(), 0);
-    Post(0x82);
-    TypeText("300");
-    Type(13);
-    EXPECT_EQ(ui::testMode.TestLimit.load(), 300);
-    Post(0x05);   // Cancel
-    ASSERT_TRUE(LogicDone());
-}
-
-TEST_F(Maintenance, TheRandomKeyTestStartsFromTheSeedAndEndsTheMenu) {
-    ui::testMode.TestSeed = 99;
-    StartLogic([] { ui::DebuggingMenu(); });
-    Post(0x80);   // Random Keys Test: ON
-    ASSERT_TRUE(LogicDone()) << "the menu ends";
-    EXPECT_TRUE(ui::TestModeOn());
-    EXPECT_TRUE(Traced("test start seed 99"));
-    EXPECT_EQ(frame::bReportingOff, 1) << "reports would stop the test";
-    const uint32_t first = plat::random_next();
-    plat::random_seed(99);
-    EXPECT_EQ(plat::random_next(), first);
-    // The menu never opens while the test runs.
-    const std::string opened = "menu open 0 \"DEBUGGING MENU\"";
-    ui::DebuggingMenu();
-    const std::string trace = Trace();
-    ASSERT_NE(trace.find(opened), std::string::npos);
-    EXPECT_EQ(trace.find(opened), trace.rfind(opened)) << "opened once";
-    ui::testMode.TestModeWord = 0;
-    frame::bReportingOff = 0;
-    plat::delete_file(frame::kReportingOffFile);
-}
-
-TEST_F(Maintenance, AWrongExitWordOnlyRedrawsTheMenu) {
-    StartLogic([] { ui::DebuggingMenu(); });
-    Post(0x03);   // computer escape
-    EXPECT_TRUE(Traced("entry prompt \"Password?\""));
-    TypeText("kvo");
-    Type(13);
-    EXPECT_TRUE(ui::MenuActive());
-    EXPECT_FALSE(Traced("power off"));
-    Post(0x04);   // OK
-    ASSERT_TRUE(LogicDone());
-}
-
-// ---------------------------------------------------------------- page resizing
-
-TEST_F(Maintenance, PageLocationsStepWithinTheMode) {
-    // Locations layouts: 4 (4), 2 (8), 3 (15), 1 (45), 7 (60), 5 (84).
-    struct Case {
-        int layout, up, expand, next;
-    } cases[] = {
-        {4, 1, 0, 2}, {2, 1, 0, 3}, {3, 1, 0, 1}, {1, 1, 0, 7}, {7, 1, 0, 7}, {5, 1, 0, 5},   // shrink, up
-        {7, 1, 1, 5}, {5, 1, 1, 5},                                                          // expand, up
-        {5, 0, 0, 7}, {7, 0, 0, 1}, {1, 0, 0, 3}, {3, 0, 0, 2}, {2, 0, 0, 4}, {4, 0, 0, 4},   // shrink, down
-        {3, 0, 1, 2}, {2, 0, 1, 2}, {4, 0, 1, 4},                                            // expand, down
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ui::ResizeLocationsStep(c.layout, c.up, c.expand), c.next)
-            << c.layout << (c.up ? " up" : " down") << (c.expand ? " expand" : " shrink");
-    const int counts[][2] = {{4, 4}, {2, 8}, {3, 15}, {1, 45}, {7, 60}, {5, 84}, {6, 0}};
-    for (const auto& c : counts) EXPECT_EQ(ui::ResizeLocationsCount(c[0]), c[1]);
-}
-
-// ---------------------------------------------------------------- status keys
-
-TEST_F(Maintenance, TheStatusKeyHighlightFramesTheKeysFace) {
-    static const ui::StatusKeyDef kKeys[] = {{216, ui::PROMPT_OK}, {217, ui::PROMPT_CANCEL}};
-    ui::StatusKeysSet(kKeys, 2);
-    ui::StatusKeysHighlight(1);
-    const access_methods::LedRect frame = access_methods::LedCurrentFrame();
-    EXPECT_EQ(frame.x, 707 + 4);
-    EXPECT_EQ(frame.y, 73);
-    EXPECT_EQ(frame.width, 74);
-    EXPECT_EQ(frame.height, 56);
-    access_methods::LedErase();
-    ui::StatusKeysHighlight(2);   // no third key: reported, nothing drawn
-    EXPECT_TRUE(Traced("iMenuItemIndex < m_iMenuItems"));
-    ui::StatusKeysClear();
 }
 
 }  // namespace

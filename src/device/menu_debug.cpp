@@ -1,29 +1,28 @@
 // The hidden test menus the key-function dispatcher opens with Shift and Ctrl pending: the
 // debugging menu (the random-key test with its seed and limit, and the way out of the program
 // to the system) and the SQP menu (the SQP mode and the page resizing tools).
-#include "maintenance.h"
+#include "menu_debug.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "error_report.h"
-#include "device/board.h"
+#include "ui/error_report.h"
+#include "board.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "device/power.h"
-#include "menu.h"
-#include "menu_audit.h"
-#include "menu_screens.h"
+#include "power.h"
+#include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "platform/clipboard.h"
 #include "platform/random.h"
 #include "platform/trace.h"
-#include "texts.h"
+#include "ui/texts.h"
 #include "ui/prompts.h"
 #include "vocab/overlay.h"
 #include "vocab/page.h"
 #include "vocab/textentry.h"
 
-namespace ui {
+namespace device {
 
 namespace {
 
@@ -32,12 +31,12 @@ constexpr const char* kExitWord = "kvoj";
 constexpr uint32_t kSeedMax = 0xFFFF;
 constexpr uint32_t kLimitMax = 0x7FFFFFFF;
 
-void debug_on_off(int key, bool on) { MenuShowValue(key, TXT[on ? PROMPT_ON : PROMPT_OFF]); }
+void debug_on_off(int key, bool on) { ui::MenuShowValue(key, ui::TXT[on ? ui::PROMPT_ON : ui::PROMPT_OFF]); }
 
 void debug_number(int key, long value) {
     char text[16];
     std::snprintf(text, sizeof text, "%ld", value);
-    MenuShowValue(key, text);
+    ui::MenuShowValue(key, text);
 }
 
 // A text entry of at most max_length characters with the prompt; the text typed, empty when
@@ -51,71 +50,71 @@ std::string enter_text(int max_length, const char* prompt) {
 
 // ---------------------------------------------------------------- the debugging menu
 
-void RandomKeysTestOption(int action, int key, const MenuItem*) {
-    if (action == MENU_INCREASE) {
+void RandomKeysTestOption(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) {
         if (!plat::clipboard_open()) {
-            message_box(MB_OK, TXT[PROMPT_CANT_OPEN_CLIPBOARD]);
+            ui::message_box(ui::MB_OK, ui::TXT[ui::PROMPT_CANT_OPEN_CLIPBOARD]);
             return;
         }
         plat::clipboard_empty();
         plat::clipboard_close();
-        testMode.TestModeWord = TEST_MODE_VALUE;
-        plat::random_seed(testMode.TestSeed.load());
-        if (!frame::bReportingOff) SetReportingOff(true);
+        ui::testMode.TestModeWord = ui::TEST_MODE_VALUE;
+        plat::random_seed(ui::testMode.TestSeed.load());
+        if (!frame::bReportingOff) ui::SetReportingOff(true);
         device::SignalOff(17);
-        plat::trace("test", "start seed %u limit %d", static_cast<unsigned>(testMode.TestSeed.load()), testMode.TestLimit.load());
-        MenuEnd();
+        plat::trace("test", "start seed %u limit %d", static_cast<unsigned>(ui::testMode.TestSeed.load()), ui::testMode.TestLimit.load());
+        ui::MenuEnd();
         return;
     }
-    if (action == MENU_DECREASE) testMode.TestModeWord = 0;
-    debug_on_off(key, TestModeOn());
+    if (action == ui::MENU_DECREASE) ui::testMode.TestModeWord = 0;
+    debug_on_off(key, ui::TestModeOn());
 }
 
 // Either arrow asks for a new number; an entry that is empty, not a number or too large keeps
 // the old value.
-void RandomKeysSeedOption(int action, int key, const MenuItem*) {
-    if (action != MENU_DRAW) {
+void RandomKeysSeedOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_DRAW) {
         uint32_t value = 0;
-        if (ParseTestNumber(enter_text(10, TXT[PROMPT_ENTER_NEW_SEED]).c_str(), kSeedMax, &value))
-            testMode.TestSeed = static_cast<uint16_t>(value);
-        MenuRedraw();
+        if (ParseTestNumber(enter_text(10, ui::TXT[ui::PROMPT_ENTER_NEW_SEED]).c_str(), kSeedMax, &value))
+            ui::testMode.TestSeed = static_cast<uint16_t>(value);
+        ui::MenuRedraw();
         return;
     }
-    debug_number(key, testMode.TestSeed.load());
+    debug_number(key, ui::testMode.TestSeed.load());
 }
 
-void RandomKeysLimitOption(int action, int key, const MenuItem*) {
-    if (action != MENU_DRAW) {
+void RandomKeysLimitOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_DRAW) {
         uint32_t value = 0;
-        if (ParseTestNumber(enter_text(10, TXT[PROMPT_ENTER_NEW_LIMIT]).c_str(), kLimitMax, &value))
-            testMode.TestLimit = static_cast<int32_t>(value);
-        MenuRedraw();
+        if (ParseTestNumber(enter_text(10, ui::TXT[ui::PROMPT_ENTER_NEW_LIMIT]).c_str(), kLimitMax, &value))
+            ui::testMode.TestLimit = static_cast<int32_t>(value);
+        ui::MenuRedraw();
         return;
     }
-    debug_number(key, testMode.TestLimit.load());
+    debug_number(key, ui::testMode.TestLimit.load());
 }
 
-void ExitToSystemOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
-    const std::string word = enter_text(19, TXT[PROMPT_PASSWORD_Q]);
+void ExitToSystemOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const std::string word = enter_text(19, ui::TXT[ui::PROMPT_PASSWORD_Q]);
     if (word == kExitWord) {
         plat::trace("menu", "exit to the system");
-        MenuEnd();
+        ui::MenuEnd();
         device::PowerOff(1, 0, 1, 0, 0);
         return;
     }
-    MenuRedraw();
+    ui::MenuRedraw();
 }
 
-const MenuItem kDebugItems[] = {
-    ValueItem(RandomKeysTestOption, PROMPT_RANDOM_KEYS_TEST, 0x10, PROMPT_OFF, PROMPT_ON),
-    ValueItem(RandomKeysSeedOption, PROMPT_RANDOM_KEYS_SEED, 0x20),
-    ValueItem(RandomKeysLimitOption, PROMPT_RANDOM_KEYS_LIMIT, 0x30),
-    MenuItem{ExitToSystemOption, -1, 1, 0x06, 11, PROMPT_COMPUTER_ESCAPE},
-    OkItem(0x48, 9),
-    CancelItem(0x47, 9),
+const ui::MenuItem kDebugItems[] = {
+    ValueItem(RandomKeysTestOption, ui::PROMPT_RANDOM_KEYS_TEST, 0x10, ui::PROMPT_OFF, ui::PROMPT_ON),
+    ValueItem(RandomKeysSeedOption, ui::PROMPT_RANDOM_KEYS_SEED, 0x20),
+    ValueItem(RandomKeysLimitOption, ui::PROMPT_RANDOM_KEYS_LIMIT, 0x30),
+    ui::MenuItem{ExitToSystemOption, -1, 1, 0x06, 11, ui::PROMPT_COMPUTER_ESCAPE},
+    ui::OkItem(0x48, 9),
+    ui::CancelItem(0x47, 9),
 };
-const MenuTab kDebugMenu = {0, kDebugItems};
+const ui::MenuTab kDebugMenu = {0, kDebugItems};
 
 // ---------------------------------------------------------------- page resizing
 
@@ -126,25 +125,25 @@ struct ResizeState {
 };
 ResizeState g_resize;
 
-void PageLocationsOption(int action, int key, const MenuItem*) {
+void PageLocationsOption(int action, int key, const ui::MenuItem*) {
     if (g_resize.layout == 0) g_resize.layout = frame::status.Locations;
-    if (action != MENU_DRAW)
-        g_resize.layout = ResizeLocationsStep(g_resize.layout, action == MENU_INCREASE, g_resize.expand);
+    if (action != ui::MENU_DRAW)
+        g_resize.layout = ResizeLocationsStep(g_resize.layout, action == ui::MENU_INCREASE, g_resize.expand);
     debug_number(key, ResizeLocationsCount(g_resize.layout));
 }
 
-void PageSizeCancel(int action, int key, const MenuItem* item) {
-    if (action != MENU_INCREASE) return;
+void PageSizeCancel(int action, int key, const ui::MenuItem* item) {
+    if (action != ui::MENU_INCREASE) return;
     g_resize.layout = 0;
-    MenuCancel(action, key, item);
+    ui::MenuCancel(action, key, item);
 }
 
-const MenuItem kPageSizeItems[] = {
-    ValueItem(PageLocationsOption, PROMPT_PAGE_LOCATIONS, 0x13),
-    OkItem(0x48, 9),
-    KeyItem(PageSizeCancel, PROMPT_CANCEL, 0x47, 9),
+const ui::MenuItem kPageSizeItems[] = {
+    ValueItem(PageLocationsOption, ui::PROMPT_PAGE_LOCATIONS, 0x13),
+    ui::OkItem(0x48, 9),
+    KeyItem(PageSizeCancel, ui::PROMPT_CANCEL, 0x47, 9),
 };
-const MenuTab kPageSizeMenu = {0, kPageSizeItems};
+const ui::MenuTab kPageSizeMenu = {0, kPageSizeItems};
 
 void resize_page(int page) {
     if (g_resize.shrink) vocab::PageForGridSize(page, g_resize.layout);
@@ -164,11 +163,11 @@ void apply_resize() {
     } else {
         int rows = 0, columns = 0;
         vocab::GetGridSize(state.layout, &rows, &columns);
-        char text[MAX_MSGBOX_LEN + 1];
-        std::snprintf(text, sizeof text, TXT[state.shrink ? PROMPT_SHRINK_ALL_PAGES_Q : PROMPT_EXPAND_ALL_PAGES],
+        char text[ui::MAX_MSGBOX_LEN + 1];
+        std::snprintf(text, sizeof text, ui::TXT[state.shrink ? ui::PROMPT_SHRINK_ALL_PAGES_Q : ui::PROMPT_EXPAND_ALL_PAGES],
                       rows * columns);
-        if (message_box(MB_YESNO, text) == MB_ANSWER_YES) {
-            MenuEnd();
+        if (ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES) {
+            ui::MenuEnd();
             plat::trace("menu", "resize all pages to %d", state.layout);
             for (int page = 4; page <= 3999; ++page)
                 if (vocab::GetPageInfo(page, &locations)) resize_page(page);
@@ -179,99 +178,99 @@ void apply_resize() {
 
 // Runs the page-size menu for an action, then applies what was chosen.
 void choose_size_and_resize(int action_prompt) {
-    char title[MAX_MENU_MSG + 1];
-    std::snprintf(title, sizeof title, "%s %s", TXT[PROMPT_SELECT_PAGE_SIZE], TXT[action_prompt]);
-    MenuRunLoop(&kPageSizeMenu, MenuCount(kPageSizeItems), title, 0, 1, 0);
+    char title[ui::MAX_MENU_MSG + 1];
+    std::snprintf(title, sizeof title, "%s %s", ui::TXT[ui::PROMPT_SELECT_PAGE_SIZE], ui::TXT[action_prompt]);
+    ui::MenuRunLoop(&kPageSizeMenu, ui::MenuCount(kPageSizeItems), title, 0, 1, 0);
     apply_resize();
-    if (MenuActive()) MenuRedraw();
+    if (ui::MenuActive()) ui::MenuRedraw();
 }
 
-void ResizeAction(int action, int key, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void ResizeAction(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     g_resize = ResizeState{};
     int prompt = 0;
     switch (key) {
     case 0x00:
     case 0x03: {
         const bool shrink = key == 0x00;
-        const int page = vocab::ChoosePage(shrink ? PROMPT_PAGE_TO_SHRINK : PROMPT_PAGE_TO_EXPAND, 0);
+        const int page = vocab::ChoosePage(shrink ? ui::PROMPT_PAGE_TO_SHRINK : ui::PROMPT_PAGE_TO_EXPAND, 0);
         if (page <= 0) {
-            MenuRedraw();
+            ui::MenuRedraw();
             return;
         }
         g_resize.page = page;
         int locations = 0;
         if (vocab::GetPageInfo(page, &locations)) g_resize.layout = locations;
         (shrink ? g_resize.shrink : g_resize.expand) = true;
-        prompt = shrink ? PROMPT_SHRINK_A_PAGE : PROMPT_EXPAND_A_PAGE;
+        prompt = shrink ? ui::PROMPT_SHRINK_A_PAGE : ui::PROMPT_EXPAND_A_PAGE;
         break;
     }
     case 0x10:
         g_resize.shrink = true;
-        prompt = PROMPT_SHRINK_ALL_PAGES;
+        prompt = ui::PROMPT_SHRINK_ALL_PAGES;
         break;
     default:
         g_resize.expand = true;
-        prompt = PROMPT_EXPAND_ALL_PAGES_KEY;
+        prompt = ui::PROMPT_EXPAND_ALL_PAGES_KEY;
         break;
     }
     choose_size_and_resize(prompt);
 }
 
-void ResizeCancel(int action, int key, const MenuItem* item) {
-    if (action != MENU_INCREASE) return;
+void ResizeCancel(int action, int key, const ui::MenuItem* item) {
+    if (action != ui::MENU_INCREASE) return;
     g_resize.layout = 0;
-    MenuCancel(action, key, item);
+    ui::MenuCancel(action, key, item);
 }
 
-const MenuItem kResizeItems[] = {
-    MenuItem{ResizeAction, -1, 1, 0x00, 11, PROMPT_SHRINK_A_PAGE},
-    MenuItem{ResizeAction, -1, 1, 0x10, 11, PROMPT_SHRINK_ALL_PAGES},
-    MenuItem{ResizeAction, -1, 1, 0x03, 11, PROMPT_EXPAND_A_PAGE},
-    MenuItem{ResizeAction, -1, 1, 0x13, 11, PROMPT_EXPAND_ALL_PAGES_KEY},
-    OkItem(0x48, 9),
-    KeyItem(ResizeCancel, PROMPT_CANCEL, 0x47, 9),
+const ui::MenuItem kResizeItems[] = {
+    ui::MenuItem{ResizeAction, -1, 1, 0x00, 11, ui::PROMPT_SHRINK_A_PAGE},
+    ui::MenuItem{ResizeAction, -1, 1, 0x10, 11, ui::PROMPT_SHRINK_ALL_PAGES},
+    ui::MenuItem{ResizeAction, -1, 1, 0x03, 11, ui::PROMPT_EXPAND_A_PAGE},
+    ui::MenuItem{ResizeAction, -1, 1, 0x13, 11, ui::PROMPT_EXPAND_ALL_PAGES_KEY},
+    ui::OkItem(0x48, 9),
+    KeyItem(ResizeCancel, ui::PROMPT_CANCEL, 0x47, 9),
 };
-const MenuTab kResizeMenu = {0, kResizeItems};
+const ui::MenuTab kResizeMenu = {0, kResizeItems};
 
 void ResizePagesMenu() {
     g_resize = ResizeState{};
-    MenuRun(&kResizeMenu, MenuCount(kResizeItems), PROMPT_RESIZE_PAGES_MENU, 0, 1, 0);
+    ui::MenuRun(&kResizeMenu, ui::MenuCount(kResizeItems), ui::PROMPT_RESIZE_PAGES_MENU, 0, 1, 0);
 }
 
 // ---------------------------------------------------------------- the SQP menus
 
-void ResizePagesOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void ResizePagesOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     ResizePagesMenu();
-    MenuRedraw();
+    ui::MenuRedraw();
 }
 
-const MenuItem kAdvancedSqpItems[] = {
-    MenuItem{ResizePagesOption, -1, 1, 0x06, 11, PROMPT_RESIZE_PAGES},
-    OkItem(0x48, 9),
-    CancelItem(0x47, 9),
+const ui::MenuItem kAdvancedSqpItems[] = {
+    ui::MenuItem{ResizePagesOption, -1, 1, 0x06, 11, ui::PROMPT_RESIZE_PAGES},
+    ui::OkItem(0x48, 9),
+    ui::CancelItem(0x47, 9),
 };
-const MenuTab kAdvancedSqpMenu = {0, kAdvancedSqpItems};
+const ui::MenuTab kAdvancedSqpMenu = {0, kAdvancedSqpItems};
 
-void SqpModeOption(int action, int key, const MenuItem*) {
-    if (action != MENU_DRAW) testMode.bSqpMode = action == MENU_INCREASE ? 1 : 0;
-    debug_on_off(key, testMode.bSqpMode.load() != 0);
+void SqpModeOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_DRAW) ui::testMode.bSqpMode = action == ui::MENU_INCREASE ? 1 : 0;
+    debug_on_off(key, ui::testMode.bSqpMode.load() != 0);
 }
 
-void AdvancedSqpsOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
-    MenuRun(&kAdvancedSqpMenu, MenuCount(kAdvancedSqpItems), PROMPT_ADVANCED_SQPS_MENU, 0, 1, 0);
-    MenuRedraw();
+void AdvancedSqpsOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    ui::MenuRun(&kAdvancedSqpMenu, ui::MenuCount(kAdvancedSqpItems), ui::PROMPT_ADVANCED_SQPS_MENU, 0, 1, 0);
+    ui::MenuRedraw();
 }
 
-const MenuItem kSqpItems[] = {
-    ValueItem(SqpModeOption, PROMPT_SQP_MODE, 0x00, PROMPT_OFF, PROMPT_ON),
-    MenuItem{AdvancedSqpsOption, -1, 1, 0x03, 11, PROMPT_ADVANCED_SQPS_MENU},
-    OkItem(0x48, 9),
-    CancelItem(0x47, 9),
+const ui::MenuItem kSqpItems[] = {
+    ValueItem(SqpModeOption, ui::PROMPT_SQP_MODE, 0x00, ui::PROMPT_OFF, ui::PROMPT_ON),
+    ui::MenuItem{AdvancedSqpsOption, -1, 1, 0x03, 11, ui::PROMPT_ADVANCED_SQPS_MENU},
+    ui::OkItem(0x48, 9),
+    ui::CancelItem(0x47, 9),
 };
-const MenuTab kSqpMenu = {0, kSqpItems};
+const ui::MenuTab kSqpMenu = {0, kSqpItems};
 
 // The Locations layouts in the order of their location counts.
 struct LayoutCount {
@@ -319,11 +318,11 @@ int ResizeLocationsStep(int layout, int up, int expand) {
 }
 
 void DebuggingMenu() {
-    if (TestModeOn()) return;
-    MenuRun(&kDebugMenu, MenuCount(kDebugItems), PROMPT_DEBUGGING_MENU, 1, 1, 0);
+    if (ui::TestModeOn()) return;
+    ui::MenuRun(&kDebugMenu, ui::MenuCount(kDebugItems), ui::PROMPT_DEBUGGING_MENU, 1, 1, 0);
 }
 
-void SqpsMenu() { MenuRun(&kSqpMenu, MenuCount(kSqpItems), PROMPT_SQPS_MENU, 1, 1, 0); }
+void SqpsMenu() { ui::MenuRun(&kSqpMenu, ui::MenuCount(kSqpItems), ui::PROMPT_SQPS_MENU, 1, 1, 0); }
 
 // ---- the screen audit's openers (menu_audit.h)
 namespace {
@@ -331,12 +330,12 @@ namespace {
 void AuditDebug() { DebuggingMenu(); }
 void AuditSqp() { SqpsMenu(); }
 void AuditAdvancedSqp() {
-    MenuAuditPress({1});
+    ui::MenuAuditPress({1});
     SqpsMenu();
 }
 void AuditResize() { ResizePagesMenu(); }
 void AuditPageSize() {
-    MenuAuditPress({1});
+    ui::MenuAuditPress({1});
     ResizePagesMenu();
 }
 TOLVERN_MENU_AUDIT(kDebugMenu, "", AuditDebug);
@@ -347,4 +346,4 @@ TOLVERN_MENU_AUDIT(kPageSizeMenu, "", AuditPageSize);
 
 }  // namespace
 
-}  // namespace ui
+}  // namespace device

@@ -10,9 +10,8 @@
 
 #include "platform/trace.h"
 #include "comm/BTModule.h"
-#include "menu_test_util.h"
-#include "ui/menu_screens.h"
-#include "ui/menu_settings.h"
+#include "ui/menu_test_util.h"
+#include "app/menu_settings.h"
 #include "ui/prompts.h"
 #include "vocab/areas.h"
 
@@ -22,9 +21,9 @@ namespace {
 
 TEST(SettingsRules, ActivationBeep) {
     struct Case {
-        ui::BeepState before;
+        app::BeepState before;
         int action;
-        ui::BeepState after;
+        app::BeepState after;
     };
     const Case cases[] = {
         {{0, 3}, ui::MENU_INCREASE, {1, 3}},   // off with a stored volume: on at that volume
@@ -38,7 +37,7 @@ TEST(SettingsRules, ActivationBeep) {
         {{1, 4}, ui::MENU_DRAW, {1, 4}},
     };
     for (const Case& c : cases) {
-        const ui::BeepState got = ui::ActivationBeepStep(c.before, c.action);
+        const app::BeepState got = app::ActivationBeepStep(c.before, c.action);
         EXPECT_EQ(got.beeps, c.after.beeps) << c.before.beeps << "/" << c.before.volume << " action " << c.action;
         EXPECT_EQ(got.volume, c.after.volume) << c.before.beeps << "/" << c.before.volume << " action " << c.action;
     }
@@ -46,20 +45,20 @@ TEST(SettingsRules, ActivationBeep) {
 
 TEST(SettingsRules, IconMessageLabels) {
     // OFF -> BOTTOM -> TOP going up, and back down again.
-    ui::LabelState s{0, 0};
-    EXPECT_EQ(ui::LabelsPrompt(s), ui::PROMPT_OFF);
-    s = ui::LabelsStep(s, ui::MENU_INCREASE);
-    EXPECT_EQ(ui::LabelsPrompt(s), ui::PROMPT_BOTTOM);
-    s = ui::LabelsStep(s, ui::MENU_INCREASE);
-    EXPECT_EQ(ui::LabelsPrompt(s), ui::PROMPT_TOP);
-    s = ui::LabelsStep(s, ui::MENU_INCREASE);
-    EXPECT_EQ(ui::LabelsPrompt(s), ui::PROMPT_TOP);
-    s = ui::LabelsStep(s, ui::MENU_DECREASE);
-    EXPECT_EQ(ui::LabelsPrompt(s), ui::PROMPT_BOTTOM);
-    s = ui::LabelsStep(s, ui::MENU_DECREASE);
-    EXPECT_EQ(ui::LabelsPrompt(s), ui::PROMPT_OFF);
+    app::LabelState s{0, 0};
+    EXPECT_EQ(app::LabelsPrompt(s), ui::PROMPT_OFF);
+    s = app::LabelsStep(s, ui::MENU_INCREASE);
+    EXPECT_EQ(app::LabelsPrompt(s), ui::PROMPT_BOTTOM);
+    s = app::LabelsStep(s, ui::MENU_INCREASE);
+    EXPECT_EQ(app::LabelsPrompt(s), ui::PROMPT_TOP);
+    s = app::LabelsStep(s, ui::MENU_INCREASE);
+    EXPECT_EQ(app::LabelsPrompt(s), ui::PROMPT_TOP);
+    s = app::LabelsStep(s, ui::MENU_DECREASE);
+    EXPECT_EQ(app::LabelsPrompt(s), ui::PROMPT_BOTTOM);
+    s = app::LabelsStep(s, ui::MENU_DECREASE);
+    EXPECT_EQ(app::LabelsPrompt(s), ui::PROMPT_OFF);
     // Labels on top while hidden show TOP.
-    EXPECT_EQ(ui::LabelsPrompt({0, 1}), ui::PROMPT_TOP);
+    EXPECT_EQ(app::LabelsPrompt({0, 1}), ui::PROMPT_TOP);
 }
 
 TEST(SettingsRules, OutputMethodSkipsAbsentMethods) {
@@ -79,7 +78,7 @@ TEST(SettingsRules, OutputMethodSkipsAbsentMethods) {
         {0, 1, false, true, 2},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ui::NextOutputMethod(c.method, c.step, c.usb, c.bt), c.want)
+        EXPECT_EQ(app::NextOutputMethod(c.method, c.step, c.usb, c.bt), c.want)
             << c.method << " step " << c.step << " usb " << c.usb << " bt " << c.bt;
 }
 
@@ -93,17 +92,17 @@ TEST(SettingsRules, ValueTablesStayInside) {
         {ui::PROMPT_KEYBOARD_LAYOUT_VALUES, 12}, {ui::PROMPT_BT_STATUS_VALUES, 3},
     };
     for (const Case& t : tables) {
-        EXPECT_EQ(ui::ValueTableSize(t.prompt), t.size) << t.prompt;
-        for (int i = 0; i < t.size; ++i) EXPECT_FALSE(ui::ValueTableText(t.prompt, i).empty()) << t.prompt << " " << i;
+        EXPECT_EQ(app::ValueTableSize(t.prompt), t.size) << t.prompt;
+        for (int i = 0; i < t.size; ++i) EXPECT_FALSE(app::ValueTableText(t.prompt, i).empty()) << t.prompt << " " << i;
         // Past either end: the nearest entry.
-        EXPECT_EQ(ui::ValueTableText(t.prompt, t.size + 15), ui::ValueTableText(t.prompt, t.size - 1));
-        EXPECT_EQ(ui::ValueTableText(t.prompt, -3), ui::ValueTableText(t.prompt, 0));
+        EXPECT_EQ(app::ValueTableText(t.prompt, t.size + 15), app::ValueTableText(t.prompt, t.size - 1));
+        EXPECT_EQ(app::ValueTableText(t.prompt, -3), app::ValueTableText(t.prompt, 0));
     }
-    EXPECT_EQ(ui::ValueTableText(ui::PROMPT_ICON_PREDICTION_VALUES, 1), "GREY");
-    EXPECT_EQ(ui::ValueTableText(ui::PROMPT_KEYBOARD_LAYOUT_VALUES, 5), "French\nCanadian");
-    EXPECT_STREQ(ui::BaudText(9), "115200");
-    EXPECT_STREQ(ui::BaudText(12), "115200");
-    EXPECT_STREQ(ui::BaudText(-1), "110");
+    EXPECT_EQ(app::ValueTableText(ui::PROMPT_ICON_PREDICTION_VALUES, 1), "GREY");
+    EXPECT_EQ(app::ValueTableText(ui::PROMPT_KEYBOARD_LAYOUT_VALUES, 5), "French\nCanadian");
+    EXPECT_STREQ(app::BaudText(9), "115200");
+    EXPECT_STREQ(app::BaudText(12), "115200");
+    EXPECT_STREQ(app::BaudText(-1), "110");
 }
 
 // ---------------------------------------------------------------- the menus as they run
@@ -125,7 +124,7 @@ TEST_F(SettingsMenus, FeedbackCancelPutsBackOkKeeps) {
     for (const bool cancel : {true, false}) {
         frame::IntSettingSet(frame::status.EarVolume, 10);
         frame::IntSettingSet(frame::status.TextSize, 2);
-        StartLogic([] { ui::FeedbackMenu(); });
+        StartLogic([] { app::FeedbackMenu(); });
         Press(1, true);
         Press(1, true);
         EXPECT_EQ(frame::status.EarVolume, 12);
@@ -142,7 +141,7 @@ TEST_F(SettingsMenus, FeedbackCancelPutsBackOkKeeps) {
 
 TEST_F(SettingsMenus, FeedbackPagesInPlace) {
     frame::IntSettingSet(frame::status.DoMidSeqCats, 0);
-    StartLogic([] { ui::FeedbackMenu(); });
+    StartLogic([] { app::FeedbackMenu(); });
     EXPECT_EQ(ui::MenuItemCount(), 17);
     Press(14);   // More Items
     EXPECT_EQ(ui::MenuItemCount(), 11);
@@ -157,7 +156,7 @@ TEST_F(SettingsMenus, FeedbackPagesInPlace) {
     Press(9);    // OK on page 2
     ASSERT_TRUE(LogicDone());
     // The next run starts on page 1 again.
-    StartLogic([] { ui::FeedbackMenu(); });
+    StartLogic([] { app::FeedbackMenu(); });
     EXPECT_EQ(ui::MenuItemCount(), 17);
     Press(15);
     ASSERT_TRUE(LogicDone());
@@ -165,7 +164,7 @@ TEST_F(SettingsMenus, FeedbackPagesInPlace) {
 
 TEST_F(SettingsMenus, FeedbackWithoutIconSequences) {
     frame::GlobalSettingSet(frame::Globals.NoSequicon, 1, 0);
-    StartLogic([] { ui::FeedbackMenu(); });
+    StartLogic([] { app::FeedbackMenu(); });
     EXPECT_EQ(ui::MenuItemCount(), 15);
     Press(13);   // OK
     ASSERT_TRUE(LogicDone());
@@ -173,7 +172,7 @@ TEST_F(SettingsMenus, FeedbackWithoutIconSequences) {
 
 TEST_F(SettingsMenus, IconPredStepsWithinTheTable) {
     frame::IntSettingSet(frame::status.IconPred, 3);
-    StartLogic([] { ui::FeedbackMenu(); });
+    StartLogic([] { app::FeedbackMenu(); });
     Press(9, true);   // up at the top stays
     EXPECT_EQ(frame::status.IconPred, 3);
     Press(9);
@@ -187,7 +186,7 @@ TEST_F(SettingsMenus, OutputCancelKeepsThePage) {
     frame::IntSettingSet(frame::status.OutMethod, 1);
     frame::IntSettingSet(frame::status.AutoLF, 1);
     frame::IntSettingSet(frame::status.CrntPage, 4);
-    StartLogic([] { ui::OutputMenu(); });
+    StartLogic([] { app::OutputMenu(); });
     EXPECT_EQ(ui::MenuItemCount(), 10);
     Press(5);   // Auto Line Feed off
     EXPECT_EQ(frame::status.AutoLF, 0);
@@ -201,7 +200,7 @@ TEST_F(SettingsMenus, OutputCancelKeepsThePage) {
 TEST_F(SettingsMenus, OutputMethodSwitchesTheMenu) {
     comm::g_btModulePresent = 0;
     frame::IntSettingSet(frame::status.OutMethod, 0);
-    StartLogic([] { ui::OutputMenu(); });
+    StartLogic([] { app::OutputMenu(); });
     EXPECT_EQ(ui::CurrentMenuNumber(), 1039);
     Press(0, true);   // RS232 -> USB
     EXPECT_EQ(frame::status.OutMethod, 1);
@@ -224,7 +223,7 @@ TEST_F(SettingsMenus, OutputCancelPutsTheLinkBack) {
     vocab::OpenOutputPort();
     const std::string trace_path = ::testing::TempDir() + "output_cancel.trace";
     ASSERT_TRUE(plat::trace_open(trace_path));
-    StartLogic([] { ui::OutputMenu(); });
+    StartLogic([] { app::OutputMenu(); });
     Press(0);   // USB -> RS232
     EXPECT_EQ(frame::status.OutMethod, 0);
     EXPECT_EQ(ui::CurrentMenuNumber(), 1039);
@@ -250,7 +249,7 @@ TEST_F(SettingsMenus, TextAreaEntryTakes265Bytes) {
     std::string longest(265, 'a');
     frame::StringSettingCopy(frame::status.TextArea, longest.c_str());
     frame::IntSettingSet(frame::status.DoMidSeqCats, 1);
-    StartLogic([] { ui::FeedbackMenu(); });
+    StartLogic([] { app::FeedbackMenu(); });
     Press(14);
     Press(6);   // Change Text Area function
     EXPECT_NE(Trace().find("entry prompt \"Enter the function of the Text Area.\""), std::string::npos);

@@ -10,25 +10,25 @@
 #include "access/scan.h"
 #include "access/scan_pattern.h"
 #include "access_menus.h"
-#include "display.h"
-#include "display_keys.h"
+#include "ui/display.h"
+#include "ui/display_keys.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "device/io.h"
 #include "device/io_touch.h"
-#include "device/tones.h"
-#include "menu.h"
-#include "menu_audit.h"
+#include "tones.h"
+#include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "platform/clock.h"
 #include "platform/gdi.h"
 #include "platform/trace.h"
 #include "ui/prompts.h"
-#include "texts.h"
+#include "ui/texts.h"
 #include "vocab/page.h"
 #include "vocab/seqkeys.h"
 
-namespace ui {
+namespace device {
 
 namespace {
 
@@ -58,9 +58,9 @@ struct EditorState {
 EditorState* g_edit = nullptr;
 
 void pitch(int overlay, int* width, int* height) {
-    const int type = overlay >= 0 && overlay < KEYTYPES ? overlay : 1;
-    *width = KeyPitchWidth[type];
-    *height = KeyPitchHeight[type];
+    const int type = overlay >= 0 && overlay < ui::KEYTYPES ? overlay : 1;
+    *width = ui::KeyPitchWidth[type];
+    *height = ui::KeyPitchHeight[type];
 }
 
 // The frame of a block on the full-size screen: four 6-pixel bars inside its keys.
@@ -70,10 +70,10 @@ void DrawBlockFrame(int row, int col, int rows, int cols, int overlay) {
     pitch(overlay, &kw, &kh);
     const int x = kw * col + 3, right = x + kw * cols - 6, y = kh * row + 147, bottom = y + kh * rows - 7;
     access_methods::HighlightLock().lock();
-    FillRectColor(x, y, right, y + 5, kFrameColour);
-    FillRectColor(x, bottom - 5, right, bottom + 1, kFrameColour);
-    FillRectColor(x, y + 6, x + 5, bottom - 6, kFrameColour);
-    FillRectColor(right - 6, y + 6, right, bottom - 6, kFrameColour);
+    ui::FillRectColor(x, y, right, y + 5, kFrameColour);
+    ui::FillRectColor(x, bottom - 5, right, bottom + 1, kFrameColour);
+    ui::FillRectColor(x, y + 6, x + 5, bottom - 6, kFrameColour);
+    ui::FillRectColor(right - 6, y + 6, right, bottom - 6, kFrameColour);
     access_methods::HighlightLock().unlock();
 }
 
@@ -85,19 +85,19 @@ void DrawMiniBlockFrame(const ScanElement& b, int overlay) {
     const int y = kMiniY + static_cast<int>(0.6 * (kh * b.row + 6));
     const int w = static_cast<int>(0.6 * kw * b.cols), h = static_cast<int>(0.6 * kh * b.rows);
     if (w < 10 || h < 10) return;
-    FillRectColor(x, y, x + w - 1, y + 4, kFrameColour);
-    FillRectColor(x, y + h - 5, x + w - 1, y + h - 1, kFrameColour);
-    FillRectColor(x, y + 5, x + 4, y + h - 6, kFrameColour);
-    FillRectColor(x + w - 5, y + 5, x + w - 1, y + h - 6, kFrameColour);
+    ui::FillRectColor(x, y, x + w - 1, y + 4, kFrameColour);
+    ui::FillRectColor(x, y + h - 5, x + w - 1, y + h - 1, kFrameColour);
+    ui::FillRectColor(x, y + 5, x + 4, y + h - 6, kFrameColour);
+    ui::FillRectColor(x + w - 5, y + 5, x + w - 1, y + h - 6, kFrameColour);
 }
 
 void DrawPatternMiniature() {
     EditorState& e = *g_edit;
-    MenuTracePanel(kMiniPanel[0], kMiniPanel[1], kMiniPanel[2], kMiniPanel[3], "pattern miniature");
-    FillRectColor(kMiniPanel[0], kMiniPanel[1], kMiniPanel[2], kMiniPanel[3], kGrey);
+    ui::MenuTracePanel(kMiniPanel[0], kMiniPanel[1], kMiniPanel[2], kMiniPanel[3], "pattern miniature");
+    ui::FillRectColor(kMiniPanel[0], kMiniPanel[1], kMiniPanel[2], kMiniPanel[3], kGrey);
     if (!FRAME_CHECK(e.mini.valid())) return;
     {
-        ScreenDC screen;
+        ui::ScreenDC screen;
         screen.dc().blit(kMiniX, kMiniY, kMiniWidth, kMiniHeight, e.mini, 0, 0);
     }
     if (e.work.selected >= 0 && e.work.selected < e.work.count)
@@ -112,19 +112,19 @@ void draw_edited_screen(int page, plat::DC* target) {
 }
 
 void refresh() {
-    MenuDrawAll(0);
+    ui::MenuDrawAll(0);
 }
 
 // ---------------------------------------------------------------- items
 
-void PatternPrevBlock(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void PatternPrevBlock(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     if (!access_methods::PatternSelectPrevious(g_edit->work)) device::Rasp();
     else refresh();
 }
 
-void PatternNextBlock(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void PatternNextBlock(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     if (!access_methods::PatternSelectNext(g_edit->work)) device::Rasp();
     else refresh();
 }
@@ -132,7 +132,7 @@ void PatternNextBlock(int action, int, const MenuItem*) {
 // A change that throws the user's blocks away is confirmed first.
 bool confirm_erase() {
     if (g_edit->work == g_edit->reference) return true;
-    return PromptBox(MB_YESNO, PROMPT_ERASE_CUSTOMIZED_SCAN_PATTERN_Q) == MB_ANSWER_YES;
+    return ui::PromptBox(ui::MB_YESNO, ui::PROMPT_ERASE_CUSTOMIZED_SCAN_PATTERN_Q) == ui::MB_ANSWER_YES;
 }
 
 // A key of the edited screen: a grid place, or 127 for the text area.
@@ -147,10 +147,10 @@ int read_place() {
 void PatternMakeNew() {
     EditorState& e = *g_edit;
     {
-        MenuStateSave saver(1);
-        OutsideMenu outside;
+        ui::MenuStateSave saver(1);
+        ui::OutsideMenu outside;
         access_methods::LedStateSave();
-        ClearScreen(0);
+        ui::ClearScreen(0);
         device::InputFlush();
         draw_edited_screen(e.page, nullptr);
         access_methods::ScanStart(0);
@@ -161,10 +161,10 @@ void PatternMakeNew() {
         }
         bool done = false;
         while (!done && e.work.count < access_methods::MAX_BLKS) {
-            MenuSetMessage(PROMPT_SELECT_TOP_LEFT_OF_BLOCK, 0);
+            ui::MenuSetMessage(ui::PROMPT_SELECT_TOP_LEFT_OF_BLOCK, 0);
             const int first = read_place();
             if (first == device::KEY_SPEAK) break;
-            MenuSetMessage(PROMPT_SELECT_BOTTOM_RIGHT_OF_BLOCK, 0);
+            ui::MenuSetMessage(ui::PROMPT_SELECT_BOTTOM_RIGHT_OF_BLOCK, 0);
             for (;;) {
                 const int second = read_place();
                 if (second == device::KEY_SPEAK) {
@@ -186,33 +186,33 @@ void PatternMakeNew() {
         // The key that ended the drawing (the text area) is still shown pressed: its look goes
         // now, on the screen it was put on, not later over the editor's title line.
         device::KeyPressCancel();
-        if (KeyShownPressed()) ClearKeyPressed(device::KeyHit{});
+        if (ui::KeyShownPressed()) ui::ClearKeyPressed(device::KeyHit{});
     }
-    MenuRedraw();
+    ui::MenuRedraw();
 }
 
-void PatternNewOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE || !confirm_erase()) return;
+void PatternNewOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE || !confirm_erase()) return;
     g_edit->work.count = 0;
     g_edit->work.selected = 0;
     PatternMakeNew();
 }
 
-void PatternUseDefaultOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE || !confirm_erase()) return;
+void PatternUseDefaultOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE || !confirm_erase()) return;
     g_edit->work = g_edit->reference;
     g_edit->work.selected = 0;
     refresh();
 }
 
-void PatternCopyOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
-    const int page = vocab::ChoosePage(PROMPT_SELECT_PAGE_TO_COPY_SCAN_PATTERN, 0);
+void PatternCopyOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const int page = vocab::ChoosePage(ui::PROMPT_SELECT_PAGE_TO_COPY_SCAN_PATTERN, 0);
     if (page > 0) {
         int locations = -1;
         if (vocab::GetPageInfo(page, &locations) < 0 || locations != g_edit->overlay) {
             device::Rasp();
-            PromptBox(MB_OK, PROMPT_PAGES_MUST_HAVE_SAME_LOCATIONS);
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_PAGES_MUST_HAVE_SAME_LOCATIONS);
         } else {
             PatternList copied;
             copied.count = access_methods::ReadStoredPattern(page, g_edit->overlay, copied.blocks);
@@ -220,85 +220,85 @@ void PatternCopyOption(int action, int, const MenuItem*) {
             else g_edit->work = copied;
         }
     }
-    MenuRedraw();
+    ui::MenuRedraw();
 }
 
-void PatternEditBlockType(int action, int key, const MenuItem*) {
+void PatternEditBlockType(int action, int key, const ui::MenuItem*) {
     PatternList& list = g_edit->work;
-    if (action != MENU_DRAW) {
-        access_methods::PatternSetBlockType(list, action == MENU_INCREASE);
+    if (action != ui::MENU_DRAW) {
+        access_methods::PatternSetBlockType(list, action == ui::MENU_INCREASE);
         refresh();
         return;
     }
     if (list.selected < 0 || list.selected >= list.count) return;
-    MenuShowValue(key, TXT[(list.blocks[list.selected].type & access_methods::ST_KEY) ? PROMPT_SINGLE_KEY : PROMPT_BLOCK_TYPE_BLOCK]);
+    ui::MenuShowValue(key, ui::TXT[(list.blocks[list.selected].type & access_methods::ST_KEY) ? ui::PROMPT_SINGLE_KEY : ui::PROMPT_BLOCK_TYPE_BLOCK]);
 }
 
 void order_option(char letter, int action, int key) {
-    if (action != MENU_DRAW) {
+    if (action != ui::MENU_DRAW) {
         access_methods::ScanOrderMove(action, letter);
         refresh();
         return;
     }
-    static constexpr int kPlaces[4] = {PROMPT_FIRST, PROMPT_SECOND, PROMPT_THIRD, PROMPT_FOURTH};
+    static constexpr int kPlaces[4] = {ui::PROMPT_FIRST, ui::PROMPT_SECOND, ui::PROMPT_THIRD, ui::PROMPT_FOURTH};
     const int place = access_methods::ScanOrderPlace(letter);
-    MenuShowValue(key, TXT[place >= 0 && place < 4 ? kPlaces[place] : PROMPT_OFF]);
+    ui::MenuShowValue(key, ui::TXT[place >= 0 && place < 4 ? kPlaces[place] : ui::PROMPT_OFF]);
 }
-void ScanOrderKeysOption(int action, int key, const MenuItem*) { order_option('K', action, key); }
-void ScanOrderPredListOption(int action, int key, const MenuItem*) { order_option('W', action, key); }
-void ScanOrderTextOption(int action, int key, const MenuItem*) { order_option('T', action, key); }
-void ScanOrderUserKeysOption(int action, int key, const MenuItem*) { order_option('L', action, key); }
+void ScanOrderKeysOption(int action, int key, const ui::MenuItem*) { order_option('K', action, key); }
+void ScanOrderPredListOption(int action, int key, const ui::MenuItem*) { order_option('W', action, key); }
+void ScanOrderTextOption(int action, int key, const ui::MenuItem*) { order_option('T', action, key); }
+void ScanOrderUserKeysOption(int action, int key, const ui::MenuItem*) { order_option('L', action, key); }
 
-void PatternEditOk(int action, int key, const MenuItem* item) {
-    if (action != MENU_INCREASE) return;
+void PatternEditOk(int action, int key, const ui::MenuItem* item) {
+    if (action != ui::MENU_INCREASE) return;
     g_edit->cancelled = false;
-    MenuOk(action, key, item);
+    ui::MenuOk(action, key, item);
 }
 
-void PatternEditCancel(int action, int key, const MenuItem* item) {
-    if (action == MENU_DRAW) {
+void PatternEditCancel(int action, int key, const ui::MenuItem* item) {
+    if (action == ui::MENU_DRAW) {
         DrawPatternMiniature();
         return;
     }
-    if (action != MENU_INCREASE) return;
+    if (action != ui::MENU_INCREASE) return;
     g_edit->cancelled = true;
-    MenuCancel(action, key, item);
+    ui::MenuCancel(action, key, item);
 }
 
-void mi_animate(int action, int key, const MenuItem* item);
+void mi_animate(int action, int key, const ui::MenuItem* item);
 
 constexpr int kWideMenuKey = 8;   // the key type of a menu key two places wide
-const MenuItem kEditorItems[] = {
-    KeyItem(PatternPrevBlock, PROMPT_ARROW_UP, KeyAt(3, 0)),
-    KeyItem(PatternNextBlock, PROMPT_ARROW_DOWN, KeyAt(4, 0)),
-    KeyItem(mi_animate, PROMPT_PREVIEW, KeyAt(3, 1)),
-    KeyItem(PatternNewOption, PROMPT_MAKE_NEW_SCAN_PATTERN, KeyAt(3, 2)),
+const ui::MenuItem kEditorItems[] = {
+    KeyItem(PatternPrevBlock, ui::PROMPT_ARROW_UP, ui::KeyAt(3, 0)),
+    KeyItem(PatternNextBlock, ui::PROMPT_ARROW_DOWN, ui::KeyAt(4, 0)),
+    KeyItem(mi_animate, ui::PROMPT_PREVIEW, ui::KeyAt(3, 1)),
+    KeyItem(PatternNewOption, ui::PROMPT_MAKE_NEW_SCAN_PATTERN, ui::KeyAt(3, 2)),
     // Its text needs the width of two keys (the place right of it is free).
-    MenuItem{PatternCopyOption, -1, 1, KeyAt(3, 4), kWideMenuKey, PROMPT_COPY_PATTERN_FROM_ANOTHER_PAGE},
-    KeyItem(PatternUseDefaultOption, PROMPT_USE_DEFAULT_PATTERN, KeyAt(4, 4)),
-    ValueItem(PatternEditBlockType, PROMPT_TREAT_BLOCK_AS, KeyAt(4, 1)),
-    ValueItem(ScanOrderKeysOption, PROMPT_SCAN_KEYS, KeyAt(0, 6)),
-    ValueItem(ScanOrderPredListOption, PROMPT_SCAN_WORD_PRED_LIST, KeyAt(1, 6)),
-    ValueItem(ScanOrderTextOption, PROMPT_SCAN_TEXT_AREA, KeyAt(2, 6)),
-    KeyItem(PatternEditOk, PROMPT_OK, KeyAt(4, 8)),
-    KeyItem(PatternEditCancel, PROMPT_CANCEL, KeyAt(4, 7)),
-    ValueItem(ScanOrderUserKeysOption, PROMPT_SCAN_USER_KEYS, KeyAt(3, 6)),
+    ui::MenuItem{PatternCopyOption, -1, 1, ui::KeyAt(3, 4), kWideMenuKey, ui::PROMPT_COPY_PATTERN_FROM_ANOTHER_PAGE},
+    KeyItem(PatternUseDefaultOption, ui::PROMPT_USE_DEFAULT_PATTERN, ui::KeyAt(4, 4)),
+    ValueItem(PatternEditBlockType, ui::PROMPT_TREAT_BLOCK_AS, ui::KeyAt(4, 1)),
+    ValueItem(ScanOrderKeysOption, ui::PROMPT_SCAN_KEYS, ui::KeyAt(0, 6)),
+    ValueItem(ScanOrderPredListOption, ui::PROMPT_SCAN_WORD_PRED_LIST, ui::KeyAt(1, 6)),
+    ValueItem(ScanOrderTextOption, ui::PROMPT_SCAN_TEXT_AREA, ui::KeyAt(2, 6)),
+    KeyItem(PatternEditOk, ui::PROMPT_OK, ui::KeyAt(4, 8)),
+    KeyItem(PatternEditCancel, ui::PROMPT_CANCEL, ui::KeyAt(4, 7)),
+    ValueItem(ScanOrderUserKeysOption, ui::PROMPT_SCAN_USER_KEYS, ui::KeyAt(3, 6)),
 };
 constexpr int kAnimateKeyIndex = 2;
 constexpr int kEditorMenuNumber = 1122;
-const MenuTab kEditorMenu = {kEditorMenuNumber, kEditorItems};
+const ui::MenuTab kEditorMenu = {kEditorMenuNumber, kEditorItems};
 
 // The preview: the blocks selected in turn, one step a second, three rounds. A press ends it:
 // OK and Cancel then act, any other key only stops it.
-void mi_animate(int action, int key, const MenuItem*) {
-    if (!FRAME_CHECK(MenuCurrentTable() && MenuCurrentTable()->menu_ptr[kAnimateKeyIndex].opt_fn == &mi_animate)) return;
-    if (action != MENU_INCREASE || TestModeOn()) return;
+void mi_animate(int action, int key, const ui::MenuItem*) {
+    if (!FRAME_CHECK(ui::MenuCurrentTable() && ui::MenuCurrentTable()->menu_ptr[kAnimateKeyIndex].opt_fn == &mi_animate)) return;
+    if (action != ui::MENU_INCREASE || ui::TestModeOn()) return;
     EditorState& e = *g_edit;
     if (e.work.count < 2) {
         device::Rasp();
         return;
     }
-    MenuKeyText(key, SM_MENU_KEY, TXT[PROMPT_STOP], 1, 0, 0);
+    ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::TXT[ui::PROMPT_STOP], 1, 0, 0);
     int pressed = -1;
     for (int round = 0; round < kPreviewRounds && pressed < 0; ++round) {
         for (int i = 0; i < e.work.count && pressed < 0; ++i) {
@@ -313,12 +313,12 @@ void mi_animate(int action, int key, const MenuItem*) {
         }
     }
     e.work.selected = 0;
-    MenuRedraw();
+    ui::MenuRedraw();
     // OK and Cancel pressed during the preview act as if pressed after it.
     if (pressed >= 0) {
-        const int ok = MenuFindOption(&PatternEditOk), cancel = MenuFindOption(&PatternEditCancel);
-        if (pressed == ok) PatternEditOk(MENU_INCREASE, KeyAt(4, 8), nullptr);
-        else if (pressed == cancel) PatternEditCancel(MENU_INCREASE, KeyAt(4, 7), nullptr);
+        const int ok = ui::MenuFindOption(&PatternEditOk), cancel = MenuFindOption(&PatternEditCancel);
+        if (pressed == ok) PatternEditOk(ui::MENU_INCREASE, ui::KeyAt(4, 8), nullptr);
+        else if (pressed == cancel) PatternEditCancel(ui::MENU_INCREASE, ui::KeyAt(4, 7), nullptr);
     }
 }
 
@@ -330,53 +330,53 @@ void mi_animate(int action, int key, const MenuItem*) {
 void edit_and_return(int shown, int pattern) {
     uint8_t state[vocab::SCREEN_STATE_SIZE];
     vocab::SaveScreenState(state);
-    SavedArea box;
-    StatusBoxSave(box);
+    ui::SavedArea box;
+    ui::StatusBoxSave(box);
     if (shown > 0) vocab::GoToPage(shown, 1);
     ScanPatternEdit(pattern);
     vocab::RestoreScreenState(state);
-    MenuRedraw();
-    MenuDrawMessage();
-    StatusBoxRestore(box);
+    ui::MenuRedraw();
+    ui::MenuDrawMessage();
+    ui::StatusBoxRestore(box);
 }
 void edit_and_return(int page) { edit_and_return(page, page); }
 
-void ModifyHomeOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void ModifyHomeOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     edit_and_return(status.HomePage > 0 ? static_cast<int>(status.HomePage) : access_methods::PATTERN_OF_HOME);
 }
 
-void ModifyPageOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
-    const int page = vocab::ChoosePage(PROMPT_SELECT_PAGE_TO_MODIFY_SCAN_PATTERN, 0);
+void ModifyPageOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const int page = vocab::ChoosePage(ui::PROMPT_SELECT_PAGE_TO_MODIFY_SCAN_PATTERN, 0);
     if (page > 0) edit_and_return(page);
-    else MenuRedraw();
+    else ui::MenuRedraw();
 }
 
-void ModifyDefaultOption(int action, int, const MenuItem*) {
-    if (action == MENU_INCREASE) edit_and_return(static_cast<int>(status.HomePage), access_methods::PATTERN_OF_DEFAULT);
+void ModifyDefaultOption(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) edit_and_return(static_cast<int>(status.HomePage), access_methods::PATTERN_OF_DEFAULT);
 }
 
-void DefaultEverywhereOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void DefaultEverywhereOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     device::Rasp();
-    if (PromptBox(MB_YESNO, PROMPT_DELETE_ALL_CUSTOM_SCAN_PATTERNS_Q) == MB_ANSWER_YES) {
+    if (ui::PromptBox(ui::MB_YESNO, ui::PROMPT_DELETE_ALL_CUSTOM_SCAN_PATTERNS_Q) == ui::MB_ANSWER_YES) {
         const int deleted = access_methods::DeleteCustomPatterns();
         plat::trace("scan", "patterns deleted %d", deleted);
         access_methods::ScanStart(0);
     }
 }
 
-const MenuItem kPatternMenuItems[] = {
-    KeyItem(ModifyHomeOption, PROMPT_MODIFY_HOME_SCAN_PATTERN, KeyAt(0, 2)),
-    KeyItem(ModifyPageOption, PROMPT_MODIFY_PAGE_SCAN_PATTERN, KeyAt(1, 2)),
-    KeyItem(ModifyDefaultOption, PROMPT_MODIFY_DEFAULT_SCAN_PATTERN, KeyAt(2, 2)),
-    KeyItem(DefaultEverywhereOption, PROMPT_USE_DEFAULT_SCAN_PATTERN_EVERYWHERE, KeyAt(2, 5)),
-    OkItem(KeyAt(4, 8)),
-    CancelItem(KeyAt(4, 7)),
+const ui::MenuItem kPatternMenuItems[] = {
+    KeyItem(ModifyHomeOption, ui::PROMPT_MODIFY_HOME_SCAN_PATTERN, ui::KeyAt(0, 2)),
+    KeyItem(ModifyPageOption, ui::PROMPT_MODIFY_PAGE_SCAN_PATTERN, ui::KeyAt(1, 2)),
+    KeyItem(ModifyDefaultOption, ui::PROMPT_MODIFY_DEFAULT_SCAN_PATTERN, ui::KeyAt(2, 2)),
+    KeyItem(DefaultEverywhereOption, ui::PROMPT_USE_DEFAULT_SCAN_PATTERN_EVERYWHERE, ui::KeyAt(2, 5)),
+    ui::OkItem(ui::KeyAt(4, 8)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
 constexpr int kPatternMenuNumber = 1123;
-const MenuTab kPatternMenu = {kPatternMenuNumber, kPatternMenuItems};
+const ui::MenuTab kPatternMenu = {kPatternMenuNumber, kPatternMenuItems};
 
 }  // namespace
 
@@ -388,7 +388,7 @@ void DrawPageMiniature(int width, int height, int page, plat::Bitmap* out) {
         dc.fill_rect_inclusive(0, 0, 799, 599, kGrey);
         access_methods::LedStateSave();
         {
-            MenuStateScope outside(false);
+            ui::MenuStateScope outside(false);
             draw_edited_screen(page, &dc);
         }
         access_methods::LedStateRestore();
@@ -421,11 +421,11 @@ void ScanPatternEdit(int page) {
 
     EditorState* outer = g_edit;
     g_edit = &state;
-    const int title = page > 0 ? PROMPT_MODIFY_PAGE_SCAN_PATTERN
-                      : page == 0 ? PROMPT_MODIFY_HOME_SCAN_PATTERN
-                                  : PROMPT_MODIFY_DEFAULT_SCAN_PATTERN;
-    const int count = MenuCount(kEditorItems) - (frame::bVgxBoard ? 1 : 0);
-    MenuRun(&kEditorMenu, count, title, 0, 1, 0);
+    const int title = page > 0 ? ui::PROMPT_MODIFY_PAGE_SCAN_PATTERN
+                      : page == 0 ? ui::PROMPT_MODIFY_HOME_SCAN_PATTERN
+                                  : ui::PROMPT_MODIFY_DEFAULT_SCAN_PATTERN;
+    const int count = ui::MenuCount(kEditorItems) - (frame::bVgxBoard ? 1 : 0);
+    ui::MenuRun(&kEditorMenu, count, title, 0, 1, 0);
     g_edit = outer;
 
     if (!state.cancelled) {
@@ -440,7 +440,7 @@ void ScanPatternEdit(int page) {
 }
 
 void ScanPatternMenu() {
-    MenuRun(&kPatternMenu, MenuCount(kPatternMenuItems), PROMPT_MODIFY_SCAN_PATTERNS, 0, 1, 0);
+    ui::MenuRun(&kPatternMenu, ui::MenuCount(kPatternMenuItems), ui::PROMPT_MODIFY_SCAN_PATTERNS, 0, 1, 0);
 }
 
 // ---- the screen audit's openers (menu_audit.h)
@@ -453,4 +453,4 @@ TOLVERN_MENU_AUDIT(kEditorMenu, "", AuditEditor);
 
 }  // namespace
 
-}  // namespace ui
+}  // namespace device

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace vocab {
 
 // The kinds of record a review goes through, and its scopes (0 All goes through kinds 1 to 3).
 inline constexpr int REVIEW_ACTIVITIES = 1, REVIEW_CORE = 2, REVIEW_PAGES = 3, REVIEW_DICTIONARY = 4,
@@ -66,4 +66,4 @@ std::vector<SearchMatch> SearchAll(int scope, const char* word);
 // Runs the review to the current destination from the start of Review.kind.
 void RunReview();
 
-}  // namespace ui
+}  // namespace vocab
