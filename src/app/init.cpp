@@ -362,6 +362,8 @@ void InstallRoofHooks() {
     };
     frame::roofHooks.ReminderDue = [] { return apps::RemindersDue() != 0; };
     frame::roofHooks.ArmReminderWake = apps::RemindersArmAlarm;
+    // What a key does beyond the toolkit's input queue: the device services' dispatch.
+    device::InstallInputDispatch();
     // A phone book or reminders file carried in a vocabulary file is read again once written.
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_PHONEBOOK, [] { comm::PhoneBookInit(); });
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_REMINDERS, [] { apps::RemindersLoad(); });

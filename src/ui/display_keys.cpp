@@ -21,7 +21,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
+#include "input.h"
 #include "device/io_touch.h"
 #include "Editor.h"
 #include "language/function.h"
@@ -1116,8 +1116,8 @@ bool speak_key_layer(int x, int y, int* code, device::KeyHit* hit) {
     if (y >= KEY_GRID_TOP) return false;
     *code = -1;
     if (!MessageWindowContains(x, y)) return true;
-    if (hit) *hit = device::KeyHit{SPEAK_KEY_X, SPEAK_KEY_Y, 0, device::KEY_SPEAK, 0};
-    *code = device::KEY_SPEAK;
+    if (hit) *hit = device::KeyHit{SPEAK_KEY_X, SPEAK_KEY_Y, 0, KEY_SPEAK, 0};
+    *code = KEY_SPEAK;
     return true;
 }
 

@@ -12,7 +12,7 @@
 #include "apps/version.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
+#include "input.h"
 #include "device/power.h"
 #include "device/tones.h"
 #include "platform/files.h"
@@ -61,14 +61,14 @@ std::string report_key(const std::string& file, const std::string& line, const s
 
 // Whether the report was answered with Continue and no input came since.
 bool answered_since_last_input(const std::string& key) {
-    if (g_answered.inputs != device::InputsTaken.load()) g_answered.keys.clear();
+    if (g_answered.inputs != InputsTaken.load()) g_answered.keys.clear();
     for (const std::string& k : g_answered.keys)
         if (k == key) return true;
     return false;
 }
 
 void note_answered(const std::string& key) {
-    const uint32_t inputs = device::InputsTaken.load();
+    const uint32_t inputs = InputsTaken.load();
     if (g_answered.inputs != inputs) g_answered.keys.clear();
     g_answered.inputs = inputs;
     if (g_answered.keys.size() < kMaxAnswered) g_answered.keys.push_back(key);
@@ -136,22 +136,22 @@ int read_input_raw() {
     int code = -1;
     {
         ProgramLockGuard guard;
-        int r = (device::InputQueue.index >> 3) & 7, w = device::InputQueue.index & 7;
+        int r = (InputQueue.index >> 3) & 7, w = InputQueue.index & 7;
         if (r != w) {
-            code = device::InputQueue.ring[r];
-            device::InputQueue.index = static_cast<uint8_t>((device::InputQueue.index & ~(7 << 3)) | (((r + 1) & 7) << 3));
-            if (code < device::KEY_MENU) device::InputQueue.key_activity = 1;
+            code = InputQueue.ring[r];
+            InputQueue.index = static_cast<uint8_t>((InputQueue.index & ~(7 << 3)) | (((r + 1) & 7) << 3));
+            if (code < KEY_MENU) InputQueue.key_activity = 1;
         }
     }
     if (code >= 0) return code;
-    uint32_t word = device::MailboxTake();
+    uint32_t word = MailboxTake();
     if (!word) return -1;
-    device::KeyboardWord = word;
+    KeyboardWord = word;
     switch (word) {
-    case 0x3B00: return device::KEY_MENU;
-    case 0x3C00: return device::KEY_UDK1;
-    case 0x3D00: return device::KEY_POWER;
-    case 0x4100: return device::KEY_UDK2;
+    case 0x3B00: return KEY_MENU;
+    case 0x3C00: return KEY_UDK1;
+    case 0x3D00: return KEY_POWER;
+    case 0x4100: return KEY_UDK2;
     default: return 0;
     }
 }
@@ -171,10 +171,10 @@ int report_panel(const std::string& file, const std::string& line, const std::st
     ++keyDraw.ModalPanelCount;
     for (int round = 0;; ++round) {
         // Waiting here is waiting for input, as in the pump, once the panel is up.
-        device::LogicWaitingForInput = round > 0 ? 1 : 0;
+        LogicWaitingForInput = round > 0 ? 1 : 0;
         if (WakeEvent) WakeEvent->wait(100);
         else plat::sleep_ms(100);
-        device::LogicWaitingForInput = 0;
+        LogicWaitingForInput = 0;
         if (StopFlag) break;
         if (ExitRequested || device::bExiting) {
             // The close request ends the wait: the program goes on to end.
@@ -182,30 +182,30 @@ int report_panel(const std::string& file, const std::string& line, const std::st
             break;
         }
         int code = read_input_raw();
-        if (code == device::KEY_MENU) {
+        if (code == KEY_MENU) {
             plat::trace("report", "continue");
             answer = code;
             break;
         }
-        if (code == device::KEY_UDK1) {
+        if (code == KEY_UDK1) {
             plat::trace("report", "reporting off");
             set_reporting_off(true);
             answer = code;
             break;
         }
-        if (code == device::KEY_UDK2) {
+        if (code == KEY_UDK2) {
             showing_panel = !showing_panel;
             ScreenAreaRestore(showing_panel ? panel : under, kPanelX, kPanelY);
             continue;
         }
-        if (code == device::KEY_POWER) {
+        if (code == KEY_POWER) {
             plat::trace("report", "restart");
             plat::restart_device();
         }
     }
     --keyDraw.ModalPanelCount;
     ScreenAreaRestore(under, kPanelX, kPanelY);
-    if (answer == device::KEY_MENU) note_answered(report_key(file, line, expr));
+    if (answer == KEY_MENU) note_answered(report_key(file, line, expr));
     return answer;
 }
 

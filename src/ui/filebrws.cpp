@@ -18,7 +18,7 @@
 #include "device/board.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
+#include "input.h"
 #include "frame/timers.h"
 #include "device/tones.h"
 #include "platform/files.h"
@@ -711,7 +711,7 @@ void BrowserMediaPoll() {
     }
     if (MediaChanged(present) && MenuCurrentTable() == &Browser.tab && !media_change_pending.exchange(1)) {
         // The logic thread refills the list: the browse menu's pointer hook takes this input.
-        device::PostKey(MENU_POINTER_CODE);
+        PostKey(MENU_POINTER_CODE);
         return;
     }
     RestartMediaTimer();

@@ -16,7 +16,7 @@
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
+#include "input.h"
 #include "device/io_touch.h"
 #include "Editor.h"
 #include "SoftKeys.h"
@@ -115,11 +115,11 @@ int PlaybackInput() {
     case FN_CANCEL: code = FindEither(PROMPT_CANCEL, PROMPT_NO); break;
     case FN_ACTIVATE_KEY: {
         const int key = (language::ParsedCall().args[0] - 1) & 0xFF;
-        const int before = device::InputPending();
+        const int before = InputPending();
         device::TouchKeyByCode(key);
         // The key's item (when one is there) was put in front of the queue.
-        if (device::InputPending() > before) code = device::InputWait(0);
-        if (code & device::KEY_RELEASE) code = -1;
+        if (InputPending() > before) code = InputWait(0);
+        if (code & KEY_RELEASE) code = -1;
         break;
     }
     default: return -1;   // not for the menu: the element stays for the dispatcher
@@ -159,7 +159,7 @@ void RunStep(bool hid, int keep_editor_hidden) {
         code = PlaybackInput();
         have = code >= 0;
     }
-    device::KeyboardWord = 0;
+    KeyboardWord = 0;
     if (EditorIsVisible()) frame::AssertFailed("!crntedit->bIsVisible()", __FILE__, __LINE__);
     uint32_t word = 0;
     if (!have && MenuAuditActive()) {
@@ -176,8 +176,8 @@ void RunStep(bool hid, int keep_editor_hidden) {
         // A menu that offers nothing to press is a screen no one can leave: said in the trace
         // each time the program comes to rest on it, for the tests that walk the screens.
         if (!MenuTakesInput()) TraceDeadEnd();
-        code = device::InputWait(device::IW_KEYBOARD);
-        if (code == 0) word = device::KeyboardWord;
+        code = InputWait(IW_KEYBOARD);
+        if (code == 0) word = KeyboardWord;
     }
     menu_detail::HandleInput(code, word);
     if (hid && !keep_editor_hidden && NotebookEditorWithoutNotebook())
@@ -243,7 +243,7 @@ void TraceText(const char* text, char* out, int size) {
 }
 
 bool HandleInput(int code, uint32_t keyboard_word) {
-    if (code < 0 || (code & device::KEY_RELEASE)) return false;
+    if (code < 0 || (code & KEY_RELEASE)) return false;
     if (code == 0 && keyboard_word != 0) {
         code = ItemForCharacter(keyboard_word);
         if (code < 0) return false;
@@ -423,7 +423,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     }
     // Input typed before the menu is dropped; the menu is drawn and scanning starts over it.
     access_methods::LedStateSave();
-    device::InputFlush();
+    InputFlush();
     MenuDrawAll(clear_grid);
     access_methods::ScanRestart();
     access_methods::LedStateRestore();
@@ -432,7 +432,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     // One step per input until an option or Cancel ends the menu.
     while (g_running) RunStep(hid, keep_editor_hidden);
     // Input left over is dropped and the cell map comes back.
-    device::InputFlush();
+    InputFlush();
     vocab::actState.bActRowShown = 0;
     if (!clear_grid) memcpy(menuState.MenuCellMap, cells.data(), MENU_CELLS);
     plat::trace("menu", "close %d result %d", table ? int(table->number) : 0, menuState.menu_result.load());

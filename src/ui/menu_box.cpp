@@ -12,7 +12,7 @@
 #include "access/scan.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
+#include "input.h"
 #include "device/io_touch.h"
 #include "menu.h"
 #include "menu_internal.h"
@@ -266,7 +266,7 @@ int message_box(int style, const char* str) {
     if (!menuState.ProgressActive.load()) menuState.MenuMessageSuppressed = 0;
     language::msgParser.bQwertyShown = qwerty;
     access_methods::ScanRestart();
-    device::InputFlush();
+    InputFlush();
     access_methods::LedStateRestore();
 
     int answer = Refusal(style);

@@ -12,7 +12,7 @@
 #include "access/scan.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
+#include "input.h"
 #include "device/io_touch.h"
 #include "menu.h"
 #include "menu_internal.h"
@@ -293,7 +293,7 @@ void MenuRedraw() {
     language::msgParser.bQwertyShown = 0;
     access_methods::LedStateSave();
     MenuDrawAll(1);
-    device::InputFlush();
+    InputFlush();
     access_methods::ScanRestart();
     access_methods::LedStateRestore();
 }

@@ -5,7 +5,7 @@
 
 #include "frame/Settings.h"
 #include "frame/globals.h"
-#include "device/io.h"
+#include "input.h"
 #include "device/tones.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -56,14 +56,14 @@ void CreateSystemLockOverride() {
                 next_try = plat::now_ms() + 200;
             }
             if (frame::ExitRequested.load() || frame::StopFlag.load()) break;
-            const int code = device::ReadInput(0);
-            if (code >= 0 && !(code & device::KEY_RELEASE)) {
+            const int code = ReadInput(0);
+            if (code >= 0 && !(code & KEY_RELEASE)) {
                 plat::trace("lock", "override wait ended");
                 break;
             }
-            device::LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
-            device::IdleWork(1);
-            device::LogicWaitingForInput = 0;
+            LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
+            IdleWork(1);
+            LogicWaitingForInput = 0;
         }
     }
     if (!SystemLockOverrideExists()) return;

@@ -13,7 +13,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
+#include "input.h"
 #include "device/io_touch.h"
 #include "frame/timers.h"
 #include "menu.h"
@@ -278,7 +278,7 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
     }
     if (cancel_) {
         // Presses still queued were made on the screen below: none of them is the Cancel key's.
-        device::InputFlush();
+        InputFlush();
         access_methods::ScanRestart();
     }
     access_methods::LedStateRestore();
@@ -417,7 +417,7 @@ void ProgressBox::Close() {
         if (cells_saved_) memcpy(menuState.MenuCellMap, saved_cells_, sizeof menuState.MenuCellMap);
         access_methods::ScanRestart();
     }
-    device::InputFlush();
+    InputFlush();
     access_methods::LedStateRestore();
     --keyDraw.ModalPanelCount;
     plat::trace("menu", "progress close cancelled %d", cancelled_ ? 1 : 0);
@@ -426,14 +426,14 @@ void ProgressBox::Close() {
 bool ProgressBox::CheckCancel() {
     if (!m_bActive || !cancel_ || cancelled_) return cancelled_;
     for (;;) {
-        const int code = device::ReadInput(0);
+        const int code = ReadInput(0);
         if (code < 0) break;
-        const uint32_t word = code == 0 ? device::KeyboardWord : 0;
-        if (code == device::KEY_SPEAK) {
+        const uint32_t word = code == 0 ? KeyboardWord : 0;
+        if (code == KEY_SPEAK) {
             speech::SpeakDisplayText();
             continue;
         }
-        if (code == device::KEY_MENU || code == device::KEY_UDK1 || code == device::KEY_UDK2 || code == device::KEY_UDK3)
+        if (code == KEY_MENU || code == KEY_UDK1 || code == KEY_UDK2 || code == KEY_UDK3)
             continue;
         // Only while the panel's own menu is the current one (no box or panel over it).
         if (menu_detail::Current().table != &cancel_menu_) break;
