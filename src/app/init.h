@@ -14,7 +14,7 @@ void InstallHooks();
 // Installs the roof's routines that the subsystems and the device services call through
 // frame/roof_hooks.h: save-and-exit, the end after a failed start-up, the settings reset and
 // restore, the output of a stored message; and the device services' dispatch of the toolkit's
-// input queue (device::InstallInputDispatch). Part of InstallHooks.
+// input queue (device::InstallToolkitHooks). Part of InstallHooks.
 void InstallRoofHooks();
 
 void CheckFontFile();

@@ -28,6 +28,7 @@
 #include "ui/error_report.h"
 #include "ui/menu.h"
 #include "ui/status.h"
+#include "ui/toolkit_hooks.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocab/store.h"
@@ -157,7 +158,7 @@ void PowerKey() {
 
 }  // namespace
 
-void InstallInputDispatch() {
+void InstallToolkitHooks() {
     ui::InputHooks& h = ui::InputDispatchHooks();
     h.KeyHeldBack = KeyHeldBack;
     h.PressPut = PressPut;
@@ -169,6 +170,14 @@ void InstallInputDispatch() {
     h.ToolsButton = ToolsButtonInput;
     h.IdleWork = IdleWork;
     h.GridSize = [](int* rows, int* columns) { vocab::GetGridSize(frame::status.Locations, rows, columns); };
+    ui::ToolkitHooks& t = ui::ToolkitUpHooks();
+    t.Rasp = Rasp;
+    t.ToneStop = ToneStop;
+    t.PowerOff = PowerOff;
+    t.Exiting = [] { return bExiting.load() != 0; };
+    t.KeyPressCancel = KeyPressCancel;
+    t.TouchKeyByCode = TouchKeyByCode;
+    RegisterDeviceTouchLayers();
 }
 
 }  // namespace device

@@ -1,5 +1,5 @@
 // What a key does beyond the input queue (ui/input.h): the dispatch the roof installs in the
-// queue's hooks at start-up (InstallInputDispatch): the speak key, the power key with its
+// queue's hooks at start-up (InstallToolkitHooks): the speak key, the power key with its
 // release, the Tools button (io_tools.h), a close request, the key state's hold on a press,
 // and the idle work the pump runs between polls. Touch input is in io_touch.h.
 #pragma once
@@ -66,9 +66,11 @@ bool WaitPowerKeyRelease();
 // wake event first; then the status strip's clock, scanning's idle step and one switch event,
 // the pending error reports, the battery's display, auto power-down and the auditory prompts.
 void IdleWork(int wait);
-// Puts the dispatch above into the input queue's hooks (ui::InputDispatchHooks); the roof calls it at
-// start-up.
-void InstallInputDispatch();
+// Puts the dispatch above into the input queue's hooks (ui::InputDispatchHooks), and the device
+// services' share of the toolkit's other hooks (ui/toolkit_hooks.h: the buzz, the end of a
+// tone, power-off, the pressed look) with touch input's own hit-test layers; the roof calls
+// it at start-up.
+void InstallToolkitHooks();
 // A wait of the logic thread that a person ends with a tap or a switch press (the speech
 // queue's wait for room, "Busy speaking!"): from PressWaitOpen to PressWaitClose a tap, and a
 // press of a switch the access method acts on, go to the wait instead of becoming a key or a

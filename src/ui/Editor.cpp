@@ -13,7 +13,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/tones.h"
+#include "toolkit_hooks.h"
 #include "language/function.h"
 #include "language/wordpred.h"
 #include "language/wp_displ.h"
@@ -563,7 +563,7 @@ void EditorAddTextN(Editor* ed, const char* message, int length) {
             if (insert_buffer[i] == '_') insert_buffer[i] = static_cast<char>(160);
     // A text that will not fit sounds the rasp; the notebook also says its maximum length.
     if (ed != edState.workspace && ed->m_iTextLen + n > ed->m_iMaxLen) {
-        device::Rasp();
+        Rasp();
         if (ed == edState.notebook) {
             char text[257];
             snprintf(text, sizeof text, TXT[PROMPT_MAXIMUM_TEXT_LENGTH] ? TXT[PROMPT_MAXIMUM_TEXT_LENGTH] : "%d",

@@ -14,7 +14,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "device/serial.h"
-#include "device/tones.h"
+#include "toolkit_hooks.h"
 #include "language/function.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"
@@ -515,7 +515,7 @@ int EditorSearch(Editor* ed, int quiet) {
     }
     if (found < 0) {
         if (!quiet) {
-            device::Rasp();
+            Rasp();
             const char* text = TXT[PROMPT_TEXT_NOT_FOUND];
             language::SetSystemMessage(text ? text : "");
         }

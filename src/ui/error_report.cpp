@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/version.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "input.h"
-#include "device/power.h"
-#include "device/tones.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/msgbox.h"
@@ -27,6 +24,7 @@
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
 #include "ui/texts.h"
+#include "ui/toolkit_hooks.h"
 
 namespace ui {
 
@@ -112,7 +110,7 @@ SavedArea draw_panel(const std::string& file, const std::string& line, const std
         panel_label(dc, 250, prompt(1703), file);
         panel_label(dc, 270, prompt(1704), line);
         panel_label(dc, 290, prompt(1705), expr);
-        panel_label(dc, 310, prompt(1702), apps::CardVersion);
+        panel_label(dc, 310, prompt(1702), CardVersion());
         panel_text(dc, 250, 340, prompt(1706));
         dc.select(nullptr);
     }
@@ -162,7 +160,7 @@ int report_panel(const std::string& file, const std::string& line, const std::st
     SavedArea under;
     ScreenAreaSave(under, kPanelX, kPanelY, kPanelW, kPanelH);
     SavedArea panel = draw_panel(file, line, expr);
-    device::ToneStop();
+    ToneStop();
     set_reporting_off(false);
     plat::trace("report", "panel %s %s %s", file.c_str(), line.c_str(), expr.c_str());
     bool showing_panel = true;
@@ -176,7 +174,7 @@ int report_panel(const std::string& file, const std::string& line, const std::st
         else plat::sleep_ms(100);
         LogicWaitingForInput = 0;
         if (StopFlag) break;
-        if (ExitRequested || device::bExiting) {
+        if (ExitRequested || Exiting()) {
             // The close request ends the wait: the program goes on to end.
             plat::trace("report", "close request");
             break;
@@ -213,10 +211,10 @@ int report_panel(const std::string& file, const std::string& line, const std::st
 int report_box(const std::string& file, const std::string& line, const std::string& expr) {
     char text[2048];
     snprintf(text, sizeof text, "%s\n\n%s %s\n%s %s\n%s %s\n%s %s\n\n%s", prompt(1709), prompt(1703), file.c_str(),
-             prompt(1704), line.c_str(), prompt(1705), expr.c_str(), prompt(1702), apps::CardVersion.c_str(), prompt(1710));
+             prompt(1704), line.c_str(), prompt(1705), expr.c_str(), prompt(1702), CardVersion(), prompt(1710));
     int answer = plat::message_box(text, "Error Report", plat::MB_YESNO | plat::MB_ICONHAND);
     // No suspends the device; the answer still tells the caller what the user chose.
-    if (answer == plat::IDNO) device::PowerOff(0, 1, 0, 1, 0);
+    if (answer == plat::IDNO) PowerOff(0, 1, 0, 1, 0);
     return answer;
 }
 
@@ -224,7 +222,7 @@ int report_now(const std::string& file, const std::string& line, const std::stri
     if (bSoftKeyPadShown || bReportingOff) return REPORT_NOT_ASKED;
     // Once the close request has come the program is shutting down and the panel, which only
     // the device's buttons answer, would keep it from ending: the message box instead.
-    if (bHalted || ExitRequested || device::bExiting) return report_box(file, line, expr);
+    if (bHalted || ExitRequested || Exiting()) return report_box(file, line, expr);
     if (answered_since_last_input(report_key(file, line, expr))) {
         plat::trace("report", "again %s %s %s: not shown", file.c_str(), line.c_str(), expr.c_str());
         return REPORT_NOT_ASKED;

@@ -17,13 +17,14 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "input.h"
-#include "device/io_touch.h"
+#include "toolkit_hooks.h"
+#include "touch_layers.h"
 #include "Editor.h"
 #include "SoftKeys.h"
 #include "language/function_codes.h"
 #include "menu_internal.h"
 #include "menu_audit.h"
-#include "device/tones.h"
+#include "toolkit_hooks.h"
 #include "language/getnext.h"
 #include "platform/trace.h"
 #include "platform/window.h"
@@ -116,7 +117,7 @@ int PlaybackInput() {
     case FN_ACTIVATE_KEY: {
         const int key = (language::ParsedCall().args[0] - 1) & 0xFF;
         const int before = InputPending();
-        device::TouchKeyByCode(key);
+        TouchKeyByCode(key);
         // The key's item (when one is there) was put in front of the queue.
         if (InputPending() > before) code = InputWait(0);
         if (code & KEY_RELEASE) code = -1;
@@ -125,7 +126,7 @@ int PlaybackInput() {
     default: return -1;   // not for the menu: the element stays for the dispatcher
     }
     if (code < 0) {
-        device::Rasp();
+        Rasp();
         StopPlayback();
         return -1;
     }
@@ -504,7 +505,7 @@ bool MenuTakesInput() {
 
 // ---------------------------------------------------------------- pointer hit test
 
-int MenuItemAtPoint(int x, int y, device::KeyHit* hit) {
+int MenuItemAtPoint(int x, int y, KeyHit* hit) {
     int result = -1;
     bool bad_item = false;
     {
@@ -578,12 +579,12 @@ int MenuPageLayout() {
 
 // ---------------------------------------------------------------- touch and key drawing
 
-int MenuKeyHitTest(int x, int y, device::KeyHit* hit) {
+int MenuKeyHitTest(int x, int y, KeyHit* hit) {
     const int code = MenuItemAtPoint(x, y, hit);
     if (code >= 0) return code;
     if (!menuState.special_menu_fn.load() || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return -1;
     g_hook_point = static_cast<uint32_t>(plat::pack_point(x, y));
-    if (hit) *hit = device::KeyHit{};
+    if (hit) *hit = KeyHit{};
     return MENU_POINTER_CODE;
 }
 

@@ -6,7 +6,7 @@
 #include "frame/Settings.h"
 #include "frame/globals.h"
 #include "input.h"
-#include "device/tones.h"
+#include "toolkit_hooks.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/trace.h"
@@ -24,7 +24,7 @@ bool IsSystemLocked() { return frame::Globals.SystemLock != 0 && !SystemLockOver
 void ShowSystemLocked() {
     plat::trace("lock", "notice");
     ProgressBox panel(TXT[PROMPT_SYSTEM_LOCKED], 0, ProgressBox::MODE_MESSAGE);
-    device::Rasp();
+    Rasp();
     plat::sleep_ms(1000);
     // A USB disk with the marker file inserted meanwhile closes the panel at the next look.
     for (int look = 1; look <= 8 && !SystemLockOverrideExists(); ++look)

@@ -14,14 +14,13 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "input.h"
-#include "device/io_touch.h"
+#include "toolkit_hooks.h"
+#include "touch_layers.h"
 #include "frame/timers.h"
 #include "menu.h"
 #include "menu_internal.h"
 #include "platform/files.h"
 #include "platform/trace.h"
-#include "speech/speech.h"
-#include "vocab/icon.h"
 #include "ui/prompts.h"
 #include "texts.h"
 
@@ -91,8 +90,8 @@ void FormatCounter(const char* format, int value, char* out, size_t size) {
 }
 
 void LiftPressedKey() {
-    device::KeyPressCancel();
-    if (KeyShownPressed()) ClearKeyPressed(device::KeyHit{});
+    KeyPressCancel();
+    if (KeyShownPressed()) ClearKeyPressed(KeyHit{});
 }
 
 void AnimationTimerCallback() { ProgressAnimationTick(); }
@@ -144,7 +143,7 @@ void LoadProgressImages() {
         plat::Bitmap bmp = plat::Bitmap::create(width, height, plat::PixelFormat::Indexed8, plat::RowOrder::TopDown,
                                                 PaletteColours());
         if (!bmp.valid()) continue;
-        if (vocab::DecodeZyPicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), width, height,
+        if (DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), width, height,
                                    bmp.bits(), bmp.stride()))
             pictures[static_cast<size_t>(i)] = std::move(bmp);
     }
@@ -430,7 +429,7 @@ bool ProgressBox::CheckCancel() {
         if (code < 0) break;
         const uint32_t word = code == 0 ? KeyboardWord : 0;
         if (code == KEY_SPEAK) {
-            speech::SpeakDisplayText();
+            SpeakDisplayText();
             continue;
         }
         if (code == KEY_MENU || code == KEY_UDK1 || code == KEY_UDK2 || code == KEY_UDK3)
