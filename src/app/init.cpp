@@ -63,6 +63,7 @@
 #include "ui/error_report.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
+#include "ui/SoftKeys.h"
 #include "ui/status.h"
 #include "ui/texts.h"
 #include "ui/toolkit_hooks.h"
@@ -71,6 +72,7 @@
 #include "vocab/corekeys.h"
 #include "vocab/dbase.h"
 #include "vocab/icon.h"
+#include "vocab/message_text.h"
 #include "vocab/seqkeys.h"
 #include "vocab/keys.h"
 #include "vocab/overlay.h"
@@ -383,6 +385,18 @@ void InstallRoofHooks() {
     toolkit.SoundPlaying = [] { return speech::playerFlags.bSoundPlaying.load() != 0; };
     toolkit.DecodePicture = vocab::DecodeZyPicture;
     toolkit.HighlightColorMenu = language::HighlightColorMenu;
+    toolkit.SoftKeyPadShown = [] { return ui::bSoftKeyPadShown.load() != 0; };
+    toolkit.SoftKeyPadClose = ui::SoftKeyPadClose;
+    toolkit.SoftKeyAtPoint = ui::SoftKeyAtPoint;
+    toolkit.StatusPanelDraw = ui::DrawStatusPanel;
+    toolkit.StatusAreaRedraw = ui::RedrawStatusArea;
+    toolkit.SecondModifierTake = [] {
+        if (!ui::statusStrip.bSecondModifier) return false;
+        ui::statusStrip.bSecondModifier = 0;
+        ui::UpdateShiftLamps();
+        return true;
+    };
+    toolkit.ExpandMessage = vocab::ExpandMessageText;
     // A phone book or reminders file carried in a vocabulary file is read again once written.
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_PHONEBOOK, [] { comm::PhoneBookInit(); });
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_REMINDERS, [] { apps::RemindersLoad(); });

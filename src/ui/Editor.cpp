@@ -19,7 +19,6 @@
 #include "language/wp_displ.h"
 #include "platform/trace.h"
 #include "ui/prompts.h"
-#include "status.h"
 #include "texts.h"
 
 namespace ui {
@@ -148,7 +147,7 @@ void record_undo(Editor* ed, int kind, const char* text, int length, int start, 
 // NUL-terminated, function elements shown as marked spans; its length.
 int expand_message(const char* message, int length, char* out, int max) {
     const std::string whole(message, strnlen(message, static_cast<size_t>(length)));
-    return ExpandMessageText(whole.c_str(), out, max);
+    return ExpandMessage(whole.c_str(), out, max);
 }
 
 // Whether a byte ends a word for word prediction: a separator, or punctuation that is no letter
@@ -521,9 +520,7 @@ void EditorToggleSelectMode(Editor* ed) {
     if (!ed) return;
     Defer defer;
     if (ed->m_iTextLen == 0) return;
-    if (statusStrip.bSecondModifier) {
-        statusStrip.bSecondModifier = 0;
-        UpdateShiftLamps();
+    if (TakeSecondModifier()) {
         EditorEndSelectMode(ed);
         return;
     }

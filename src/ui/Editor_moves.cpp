@@ -24,7 +24,6 @@
 #include "menu_audit.h"
 #include "platform/clipboard.h"
 #include "ui/prompts.h"
-#include "status.h"
 #include "texts.h"
 #include "vocab/page.h"
 #include "vocab/textentry.h"
@@ -349,9 +348,7 @@ void CaretPrevSentence(Editor* ed) {
 }
 
 void CycleTextUnit() {
-    if (statusStrip.bSecondModifier) {
-        statusStrip.bSecondModifier = 0;
-        UpdateShiftLamps();
+    if (TakeSecondModifier()) {
         edState.edit_unit_mode = 0;
     } else {
         edState.edit_unit_mode = (edState.edit_unit_mode + 1) % 3;
@@ -819,9 +816,7 @@ bool EditorFunction(int code) {
     case FN_PAGE_DOWN: CaretPageDown(ed); break;
     case FN_HOME:
     case FN_END:
-        if (statusStrip.bSecondModifier) {
-            statusStrip.bSecondModifier = 0;
-            UpdateShiftLamps();
+        if (TakeSecondModifier()) {
             code == FN_HOME ? CaretHome(ed) : CaretEnd(ed);
         } else {
             code == FN_HOME ? CaretLineStart(ed) : CaretLineEnd(ed);

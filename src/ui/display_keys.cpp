@@ -13,7 +13,6 @@
 #include <string>
 #include <type_traits>
 
-#include "SoftKeys.h"
 #include "display_internal.h"
 #include "fonts.h"
 #include "menu.h"
@@ -200,7 +199,7 @@ bool pressed_face_fits() {
 // The colour of the strips a pressed face uncovers: what lies around the key.
 uint32_t pressed_surround() {
     if (pressed.location == SPEAK_KEY_LOCATION) return WHITE;
-    if (keyDraw.ModalPanelCount.load() > 0 || bSoftKeyPadShown) return YELLOW;
+    if (keyDraw.ModalPanelCount.load() > 0 || SoftKeyPadShown()) return YELLOW;
     const int locations = frame::status.Locations;
     if (!MenuActive() && frame::IconSequenceMode() && (locations == 1 || locations == 5 || locations == 7) &&
         pressed.y >= 146 && pressed.y <= 210)
@@ -1098,8 +1097,8 @@ namespace {
 // While the pad runs, the pen reaches touch input only from the pad window, with points
 // relative to it: its keys post their pad positions (0, 16, 32, 48).
 bool soft_key_pad_layer(int x, int y, int* code, KeyHit* hit) {
-    if (!bSoftKeyPadShown) return false;
-    *code = SoftKeyAtPoint(x, y);
+    if (!SoftKeyPadShown()) return false;
+    *code = SoftKeyPadKeyAt(x, y);
     if (*code >= 0 && hit) *hit = KeyHit{-1, -1, 1, -1, 0};
     return true;
 }

@@ -19,7 +19,6 @@
 #include "platform/screen.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
-#include "ui/SoftKeys.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
@@ -219,7 +218,7 @@ int report_box(const std::string& file, const std::string& line, const std::stri
 }
 
 int report_now(const std::string& file, const std::string& line, const std::string& expr) {
-    if (bSoftKeyPadShown || bReportingOff) return REPORT_NOT_ASKED;
+    if (SoftKeyPadShown() || bReportingOff) return REPORT_NOT_ASKED;
     // Once the close request has come the program is shutting down and the panel, which only
     // the device's buttons answer, would keep it from ending: the message box instead.
     if (bHalted || ExitRequested || Exiting()) return report_box(file, line, expr);
@@ -235,7 +234,7 @@ int report_now(const std::string& file, const std::string& line, const std::stri
 void SetReportingOff(bool off) { set_reporting_off(off); }
 
 int AskAboutReport(const char* expression, const char* file, const char* line_text) {
-    if (bSoftKeyPadShown) return REPORT_NOT_ASKED;
+    if (SoftKeyPadShown()) return REPORT_NOT_ASKED;
     std::string expr(expression, strnlen(expression, 32));
     // The panel waits for the user: only the logic thread, and only when it holds neither
     // the lock that touch input and the timers need nor the screen lock, waits here. Other reports are shown

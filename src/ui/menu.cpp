@@ -20,11 +20,9 @@
 #include "toolkit_hooks.h"
 #include "touch_layers.h"
 #include "Editor.h"
-#include "SoftKeys.h"
 #include "language/function_codes.h"
 #include "menu_internal.h"
 #include "menu_audit.h"
-#include "toolkit_hooks.h"
 #include "language/getnext.h"
 #include "platform/trace.h"
 #include "platform/window.h"
@@ -388,7 +386,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
         return;
     }
     // The soft key pad goes; the menu below (if any) comes back at the end.
-    if (bSoftKeyPadShown) SoftKeyPadClose();
+    if (SoftKeyPadShown()) CloseSoftKeyPad();
     const bool nested = g_running != 0;
     // Whether this menu opens over an outer menu that shows on the whole grid.
     const bool over_menu = nested && g_grid_owner.load() != nullptr && g_grid_owner.load() == menu_detail::Current().table;

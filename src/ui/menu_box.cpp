@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "Editor.h"
-#include "SoftKeys.h"
 #include "display.h"
 #include "display_keys.h"
 #include "fonts.h"
@@ -217,7 +216,7 @@ int message_box(int style, const char* str) {
     }
 
     MenuStateSave saver(1);
-    if (bSoftKeyPadShown) SoftKeyPadClose();
+    if (SoftKeyPadShown()) CloseSoftKeyPad();
     menuState.MenuMessageSuppressed = 1;
     ModalPanelScope modal;
     LiftPressedKey();

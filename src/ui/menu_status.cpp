@@ -5,7 +5,6 @@
 #include "access/scan.h"
 #include "display.h"
 #include "display_keys.h"
-#include "status.h"
 #include "frame/crt.h"
 #include "toolkit_hooks.h"
 #include "touch_layers.h"
@@ -54,8 +53,8 @@ void StatusKeysClear() {
     if (KeyShownPressed()) ClearKeyPressed(KeyHit{});
     // The keys covered the status panel (its labels and the clock among them): the panel is
     // drawn again where they stood, unless the prediction list holds the strip.
-    if (!PredictionListShown()) DrawStatusPanel();
-    RedrawStatusArea();
+    if (!PredictionListShown()) StatusPanelDraw();
+    StatusAreaRedraw();
 }
 
 void StatusKeysDraw() {

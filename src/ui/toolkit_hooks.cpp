@@ -3,6 +3,9 @@
 
 #include "input.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace ui {
 
 ToolkitHooks& ToolkitUpHooks() {
@@ -85,6 +88,41 @@ int DecodePicture(const uint8_t* data, size_t size, int width, int height, uint8
 int HighlightColorMenu(int unused, uint32_t* background, uint32_t* text_colour) {
     auto* hook = ToolkitUpHooks().HighlightColorMenu.load();
     return hook ? hook(unused, background, text_colour) : 0;
+}
+
+bool SoftKeyPadShown() {
+    auto* hook = ToolkitUpHooks().SoftKeyPadShown.load();
+    return hook && hook();
+}
+
+void CloseSoftKeyPad() {
+    if (auto* hook = ToolkitUpHooks().SoftKeyPadClose.load()) hook();
+}
+
+int SoftKeyPadKeyAt(int x, int y) {
+    auto* hook = ToolkitUpHooks().SoftKeyAtPoint.load();
+    return hook ? hook(x, y) : -1;
+}
+
+void StatusPanelDraw() {
+    if (auto* hook = ToolkitUpHooks().StatusPanelDraw.load()) hook();
+}
+
+void StatusAreaRedraw() {
+    if (auto* hook = ToolkitUpHooks().StatusAreaRedraw.load()) hook();
+}
+
+bool TakeSecondModifier() {
+    auto* hook = ToolkitUpHooks().SecondModifierTake.load();
+    return hook && hook();
+}
+
+int ExpandMessage(const char* message, char* out, int max) {
+    if (auto* hook = ToolkitUpHooks().ExpandMessage.load()) return hook(message, out, max);
+    const int length = static_cast<int>(std::min(strlen(message), static_cast<size_t>(max)));
+    memcpy(out, message, static_cast<size_t>(length));
+    out[length] = '\0';
+    return length;
 }
 
 void SpeakDisplayText() {

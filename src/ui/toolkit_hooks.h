@@ -3,7 +3,8 @@
 // the pressed look of touch input, the card's version, what the clearing of the screen gives
 // back to the prediction list and the key cache, the picture text of icon references, the
 // on-screen keyboard's flag, a sound playing, the icon pictures' decoder and the prediction
-// display's colour menu. The device services fill their share
+// display's colour menu, the soft key pad, the status strip and the editor text of a stored
+// message. The device services fill their share
 // (device::InstallToolkitHooks) and the roof the rest at start-up (InstallRoofHooks,
 // app/init.cpp). The toolkit calls them through the functions below, each of which does
 // nothing, or answers no or an empty text, while its hook is not installed.
@@ -52,6 +53,21 @@ struct ToolkitHooks {
     // The prediction display's "Highlight Color" menu, the colour chooser of screens without
     // the mixer (language::HighlightColorMenu): 1 when a pair of colours was chosen.
     std::atomic<int (*)(int unused, uint32_t* background, uint32_t* text_colour)> HighlightColorMenu{nullptr};
+    // The soft key pad: whether it is shown, closing it (before a menu or a box takes the
+    // screen), and its key at a point of its window (-1 none).
+    std::atomic<bool (*)()> SoftKeyPadShown{nullptr};
+    std::atomic<void (*)()> SoftKeyPadClose{nullptr};
+    std::atomic<int (*)(int x, int y)> SoftKeyAtPoint{nullptr};
+    // The status strip: its panel drawn (while the prediction list does not cover it), its
+    // area drawn again as it stands, and its second modifier taken: true when it was set,
+    // which it no longer is, the shift lamps showing so.
+    std::atomic<void (*)()> StatusPanelDraw{nullptr};
+    std::atomic<void (*)()> StatusAreaRedraw{nullptr};
+    std::atomic<bool (*)()> SecondModifierTake{nullptr};
+    // The editor text of a stored message, its function elements shown as marked spans
+    // (vocab::ExpandMessageText): its length. Without it the message's bytes are copied as
+    // they are.
+    std::atomic<int (*)(const char* message, char* out, int max)> ExpandMessage{nullptr};
 };
 // The one table of them, kept in its module.
 ToolkitHooks& ToolkitUpHooks();
@@ -74,6 +90,13 @@ void SetKeyboardShown(int shown);
 bool SoundPlaying();
 int DecodePicture(const uint8_t* data, size_t size, int width, int height, uint8_t* pixels, size_t stride);
 int HighlightColorMenu(int unused, uint32_t* background, uint32_t* text_colour);
+bool SoftKeyPadShown();
+void CloseSoftKeyPad();
+int SoftKeyPadKeyAt(int x, int y);
+void StatusPanelDraw();
+void StatusAreaRedraw();
+bool TakeSecondModifier();
+int ExpandMessage(const char* message, char* out, int max);
 // The display's text spoken (the input queue's hook of the speak key).
 void SpeakDisplayText();
 
