@@ -397,6 +397,9 @@ void InstallRoofHooks() {
         return true;
     };
     toolkit.ExpandMessage = vocab::ExpandMessageText;
+    toolkit.NotebookOpen = apps::NotebookOpen;
+    toolkit.NotebookIsOpen = apps::NotebookIsOpen;
+    toolkit.NotebookReadOnly = [] { return apps::bNotebookReadOnly.load() != 0; };
     // A phone book or reminders file carried in a vocabulary file is read again once written.
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_PHONEBOOK, [] { comm::PhoneBookInit(); });
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_REMINDERS, [] { apps::RemindersLoad(); });

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "apps/notebook.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
@@ -160,7 +159,7 @@ bool ends_word(uint8_t c) {
 
 void open_notebook(int reopen) {
     if (frame::status.CrntNotebook[0] == 0) return;
-    if (!apps::NotebookOpen(frame::status.CrntNotebook, reopen)) {
+    if (!NotebookOpen(frame::status.CrntNotebook, reopen)) {
         frame::StringSettingSet(frame::status.CrntNotebook, "");
         frame::IntSettingSet(frame::status.WhichEdit, 0);
     }
@@ -254,7 +253,7 @@ void EditorsInit(int first) {
     }
     if (!FRAME_CHECK(edState.notebook && edState.workspace)) return;
     open_notebook(1);
-    if (s.WhichEdit == 1 && apps::NotebookIsOpen()) {
+    if (s.WhichEdit == 1 && NotebookIsOpen()) {
         make_current(edState.notebook, edState.workspace);
     } else {
         frame::IntSettingSet(s.WhichEdit, 0);
@@ -583,7 +582,7 @@ void EditorAddTextN(Editor* ed, const char* message, int length) {
 }
 
 bool EditorIsReadOnly() {
-    return edState.notebook && edState.crntedit == edState.notebook && apps::NotebookIsOpen() && apps::bNotebookReadOnly;
+    return edState.notebook && edState.crntedit == edState.notebook && NotebookIsOpen() && NotebookReadOnly();
 }
 
 // ---------------------------------------------------------------- undo

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "Editor.h"
-#include "apps/notebook.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
@@ -760,7 +759,7 @@ void EditMenu() {
     if (edit_menu_code) {
         language::ExecuteFunction({.code = static_cast<uint8_t>(edit_menu_code)}, 1);
     }
-    if (was_notebook && !apps::NotebookIsOpen()) EditorShowWorkspace();
+    if (was_notebook && !NotebookIsOpen()) EditorShowWorkspace();
     if (menu_was_open) {
         saver.RestoreNow();
         MenuRedraw();

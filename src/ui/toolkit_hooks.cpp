@@ -125,6 +125,21 @@ int ExpandMessage(const char* message, char* out, int max) {
     return length;
 }
 
+int NotebookOpen(const char* name, int keep_view) {
+    auto* hook = ToolkitUpHooks().NotebookOpen.load();
+    return hook ? hook(name, keep_view) : 0;
+}
+
+bool NotebookIsOpen() {
+    auto* hook = ToolkitUpHooks().NotebookIsOpen.load();
+    return hook && hook();
+}
+
+bool NotebookReadOnly() {
+    auto* hook = ToolkitUpHooks().NotebookReadOnly.load();
+    return hook && hook();
+}
+
 void SpeakDisplayText() {
     if (auto* hook = InputDispatchHooks().SpeakKey.load()) hook();
 }

@@ -4,7 +4,7 @@
 // back to the prediction list and the key cache, the picture text of icon references, the
 // on-screen keyboard's flag, a sound playing, the icon pictures' decoder and the prediction
 // display's colour menu, the soft key pad, the status strip and the editor text of a stored
-// message. The device services fill their share
+// message, the notebook. The device services fill their share
 // (device::InstallToolkitHooks) and the roof the rest at start-up (InstallRoofHooks,
 // app/init.cpp). The toolkit calls them through the functions below, each of which does
 // nothing, or answers no or an empty text, while its hook is not installed.
@@ -68,6 +68,12 @@ struct ToolkitHooks {
     // (vocab::ExpandMessageText): its length. Without it the message's bytes are copied as
     // they are.
     std::atomic<int (*)(const char* message, char* out, int max)> ExpandMessage{nullptr};
+    // The notebook the editor shows as its second text (apps/notebook.h): opened by name
+    // (keep_view: as it was left; 0 when it cannot be), whether one is open, and whether the
+    // open one is read-only.
+    std::atomic<int (*)(const char* name, int keep_view)> NotebookOpen{nullptr};
+    std::atomic<bool (*)()> NotebookIsOpen{nullptr};
+    std::atomic<bool (*)()> NotebookReadOnly{nullptr};
 };
 // The one table of them, kept in its module.
 ToolkitHooks& ToolkitUpHooks();
@@ -97,6 +103,9 @@ void StatusPanelDraw();
 void StatusAreaRedraw();
 bool TakeSecondModifier();
 int ExpandMessage(const char* message, char* out, int max);
+int NotebookOpen(const char* name, int keep_view);
+bool NotebookIsOpen();
+bool NotebookReadOnly();
 // The display's text spoken (the input queue's hook of the speak key).
 void SpeakDisplayText();
 
