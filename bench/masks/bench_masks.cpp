@@ -127,6 +127,7 @@ int FillSequences() {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? atoi(argv[1]) : 5;
     frame::bReportingOff = 1;
+    device::InstallToolkitHooks();   // the pump's idle work and key dispatch, as at start-up
     frame::bHalted = 0;
     vocab::DbMessageSink = [](const char*) {};
 

@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
                       fs::copy_options::overwrite_existing);
     plat::set_device_root(root.string());
     frame::bReportingOff = 1;
+    device::InstallToolkitHooks();   // the pump's idle work and key dispatch, as at start-up
     plat::clock_init(plat::ClockMode::Virtual);   // the program clock moves only when the program waits
     plat::set_msgbox_mode(plat::MsgBoxMode::Scripted);
 

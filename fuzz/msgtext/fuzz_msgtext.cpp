@@ -18,7 +18,7 @@
 
 #include "frame/crt.h"
 #include "language/function.h"
-#include "ui/Editor.h"
+#include "vocab/message_text.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 #include "vocab/store.h"
@@ -38,7 +38,7 @@ std::string Convert(const std::string& text, size_t room) {
     std::vector<char> buffer(text.size() + 1 + room + 1, kCanary);
     memcpy(buffer.data(), text.c_str(), text.size() + 1);
     const int size = static_cast<int>(buffer.size() - 1);
-    const int n = ui::ConvertMarkedFunctions(buffer.data(), size);
+    const int n = vocab::ConvertMarkedFunctions(buffer.data(), size);
     Check(n >= 0 && n < size && buffer[static_cast<size_t>(n)] == 0, "converted length");
     Check(buffer.back() == kCanary, "converted past the buffer");
     return std::string(buffer.data(), static_cast<size_t>(n));
@@ -46,7 +46,7 @@ std::string Convert(const std::string& text, size_t room) {
 
 std::string Expand(const std::string& message, int max) {
     std::vector<char> out(static_cast<size_t>(max) + 2, kCanary);
-    const int n = ui::ExpandMessageText(message.c_str(), out.data(), max);
+    const int n = vocab::ExpandMessageText(message.c_str(), out.data(), max);
     Check(n >= 0 && n <= max && out[static_cast<size_t>(n)] == 0, "expanded length");
     Check(out.back() == kCanary, "expanded past the buffer");
     return std::string(out.data(), static_cast<size_t>(n));

@@ -33,6 +33,7 @@
 #include "access/mouse.h"
 #include "access/scan.h"
 #include "access/scan_pattern.h"
+#include "apps/version.h"
 #include "apps/datalog.h"
 #include "apps/diag.h"
 #include "apps/hshelp.h"
@@ -47,6 +48,7 @@
 #include "language/function.h"
 #include "language/getnext.h"
 #include "language/sequicon.h"
+#include "language/wp_menu.h"
 #include "language/wordpred.h"
 #include "language/wp_displ.h"
 #include "language/wpdbase.h"
@@ -54,6 +56,7 @@
 #include "platform/files.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
+#include "speech/mp3player.h"
 #include "speech/speech.h"
 #include "ui/Editor.h"
 #include "ui/display.h"
@@ -65,15 +68,17 @@
 #include "ui/status.h"
 #include "vocab/free_space.h"
 #include "ui/texts.h"
+#include "ui/toolkit_hooks.h"
 #include "vocab/activity.h"
 #include "vocab/areas.h"
 #include "vocab/corekeys.h"
 #include "vocab/dbase.h"
 #include "vocab/icon.h"
+#include "vocab/message_text.h"
+#include "vocab/seqkeys.h"
 #include "vocab/keys.h"
 #include "vocab/overlay.h"
 #include "vocab/page.h"
-#include "vocab/seqkeys.h"
 #include "vocabfiles/VocMask.h"
 #include "vocabfiles/mti.h"
 
@@ -353,7 +358,6 @@ namespace {
 
 // What the status strip shows of the subsystems above the toolkit.
 constexpr ui::StatusSources kStatusSources = {
-    .prediction_list_shown = [] { return language::wpDisplay.bPredListShown != 0; },
     .hide_prediction_area = language::WpHideArea,
     .phone_status = [] { comm::PhoneUpdateStatus(1); },
     .bluetooth_output_connected = comm::BtOutputLinkConnected,
@@ -384,6 +388,27 @@ void InstallRoofHooks() {
     frame::roofHooks.ReminderDue = [] { return apps::RemindersDue() != 0; };
     frame::roofHooks.ArmReminderWake = apps::RemindersArmAlarm;
     frame::roofHooks.SoftKeyPadIdle = [] { apps::RemindersCheck(); };
+    // What a key does beyond the toolkit's input queue: the device services' dispatch.
+    device::InstallToolkitHooks();
+    // What the toolkit shows of the others: the card's version, the prediction list's area, the
+    // page's kept key pictures.
+    ui::ToolkitHooks& toolkit = ui::ToolkitUpHooks();
+    toolkit.CardVersion = [] { return apps::CardVersion.c_str(); };
+    toolkit.StartupVersion = [] { return apps::CardVersion.empty() ? device::BUILD_TEXT : apps::CardVersion.c_str(); };
+    toolkit.PredictionAreaRedraw = [] {
+        language::WpHideArea();
+        if (language::wpDisplay.bPredListShown) language::WpShowArea();
+    };
+    toolkit.KeyCacheClear = vocab::ClearKeyCache;
+    toolkit.PictureText = language::IconToPictureText;
+    toolkit.SetKeyboardShown = [](int shown) { language::msgParser.bQwertyShown = shown; };
+    toolkit.SoundPlaying = [] { return speech::playerFlags.bSoundPlaying.load() != 0; };
+    toolkit.DecodePicture = vocab::DecodeZyPicture;
+    toolkit.HighlightColorMenu = language::HighlightColorMenu;
+    toolkit.ExpandMessage = vocab::ExpandMessageText;
+    toolkit.NotebookOpen = apps::NotebookOpen;
+    toolkit.NotebookIsOpen = apps::NotebookIsOpen;
+    toolkit.NotebookReadOnly = [] { return apps::bNotebookReadOnly.load() != 0; };
     // A phone book or reminders file carried in a vocabulary file is read again once written.
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_PHONEBOOK, [] { comm::PhoneBookInit(); });
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_REMINDERS, [] { apps::RemindersLoad(); });

@@ -13,7 +13,8 @@ namespace app {
 void InstallHooks();
 // Installs the roof's routines that the subsystems and the device services call through
 // frame/roof_hooks.h: save-and-exit, the end after a failed start-up, the settings reset and
-// restore, the output of a stored message. Part of InstallHooks.
+// restore, the output of a stored message; and the device services' dispatch of the toolkit's
+// input queue (device::InstallToolkitHooks). Part of InstallHooks.
 void InstallRoofHooks();
 
 void CheckFontFile();

@@ -1,24 +1,37 @@
 // Touch input: the pen's points from the window procedure, turned into key codes after the
 // activation delays (press or release mode) by asking the hit-test layers in their order, and
-// the pressed look of the key under the pen. The subsystems that draw something the pen can hit
-// (the soft key pad, the prediction list, the status keys, the message window, menus, the
-// on-screen keyboard) register a layer each at start-up; the head pointer's zone is made by
-// the roof from the access methods' answers.
+// the pressed look of the key under the pen. The layers are the toolkit's (ui/touch_layers.h):
+// the subsystems that draw something the pen can hit (the soft key pad, the prediction list, the
+// status keys, the message window, menus, the on-screen keyboard) register a layer each at
+// start-up; the head pointer's zone is made by the roof from the access methods' answers.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "ui/touch_layers.h"
+
 namespace device {
 
-// What the hit tests found at a point: the key's top-left corner, layout index, code.
-struct KeyHit {
-    int x = 0, y = 0;
-    int layout = 0;
-    int code = -1;
-    int pressed = 0;
-};
+// The hit-test layers are the toolkit's (ui/touch_layers.h); their names as the device
+// services and their callers have always used them.
+using ui::KeyHit;
+using ui::RegisterTouchLayer;
+using ui::TouchHitTest;
+using ui::TouchLayer;
+using ui::TouchLayerNames;
+using ui::TouchLayerOrder;
+using ui::TouchLayerTest;
+using ui::TOUCH_HOOK;
+using ui::TOUCH_KEY_GRID;
+using ui::TOUCH_KEYBOARD;
+using ui::TOUCH_MENU;
+using ui::TOUCH_POINTER_ZONE;
+using ui::TOUCH_PREDICTION;
+using ui::TOUCH_SOFT_KEY_PAD;
+using ui::TOUCH_SPEAK_KEY;
+using ui::TOUCH_STATUS_KEYS;
 
 // From the window procedure: down 1 on pen down and drag, 0 on release.
 void TouchInput(int x, int y, int down);
@@ -56,39 +69,8 @@ void CalibrateTouch(int a, int b);
 // Without calibration, a small cross in the status strip.
 void DrawNoCalMark();
 
-// ---- Hit-test layers
-
-// A layer's test of a point: true when the layer takes it; *code is then the key code to post
-// (-1: the point is taken and nothing is posted) and *hit, when hit is given, the key to show
-// pressed (a code below 0 in it shows nothing).
-using TouchLayerTest = bool (*)(int x, int y, int* code, KeyHit* hit);
-struct TouchLayer {
-    const char* name = "";   // for the trace
-    int order = 0;           // its place among the layers (TouchLayerOrder)
-    TouchLayerTest test = nullptr;
-};
-// The places of the layers, in the order touch asks them; the first layer that takes the point
-// decides what it is. The subsystems that own what is drawn register their layers at start-up.
-enum TouchLayerOrder : int {
-    TOUCH_SOFT_KEY_PAD = 10,   // ui: the soft key pad, while it runs (takes every point)
-    TOUCH_PREDICTION = 20,     // language: the prediction list above the grid
-    TOUCH_STATUS_KEYS = 30,    // ui: the status keys above the grid
-    TOUCH_POINTER_ZONE = 40,   // access (made by the roof): the head pointer's key zone at the top edge
-    TOUCH_SPEAK_KEY = 50,      // ui: the message window's speak key (takes every point above the grid)
-    TOUCH_HOOK = 60,           // device: TouchHook, when one is installed
-    TOUCH_MENU = 70,           // ui: a menu's items, while a menu is active (takes every point)
-    TOUCH_KEYBOARD = 80,       // language: the on-screen keyboard, while shown (takes every point)
-    TOUCH_KEY_GRID = 90,       // device: the key grid (takes every point)
-};
-// Puts the layer at its place, replacing the layer already there, and returns the layer it
-// replaced (one without a test when the place was empty). The device services' own two layers
-// (TOUCH_HOOK, TOUCH_KEY_GRID) are there from the start.
-TouchLayer RegisterTouchLayer(const TouchLayer& layer);
-// The names of the layers in the order they are asked.
-std::vector<std::string> TouchLayerNames();
-// What the layers find at a point: the key code to post, or -1; fills hit for the pressed
-// look. A layer that takes the point leaves a "touch layer NAME CODE" line in the trace unless
-// traced is false (the pointer devices ask at every report).
-int TouchHitTest(int x, int y, KeyHit* hit, bool traced = true);
+// Registers the device services' own two layers: TOUCH_HOOK and TOUCH_KEY_GRID (at start-up,
+// InstallToolkitHooks).
+void RegisterDeviceTouchLayers();
 
 }  // namespace device

@@ -9,17 +9,16 @@
 #include <cstring>
 #include <string>
 
-#include "apps/notebook.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/tones.h"
+#include "status.h"
+#include "toolkit_hooks.h"
 #include "language/function.h"
 #include "language/wordpred.h"
 #include "language/wp_displ.h"
 #include "platform/trace.h"
 #include "ui/prompts.h"
-#include "status.h"
 #include "texts.h"
 
 namespace ui {
@@ -148,7 +147,7 @@ void record_undo(Editor* ed, int kind, const char* text, int length, int start, 
 // NUL-terminated, function elements shown as marked spans; its length.
 int expand_message(const char* message, int length, char* out, int max) {
     const std::string whole(message, strnlen(message, static_cast<size_t>(length)));
-    return ExpandMessageText(whole.c_str(), out, max);
+    return ExpandMessage(whole.c_str(), out, max);
 }
 
 // Whether a byte ends a word for word prediction: a separator, or punctuation that is no letter
@@ -161,7 +160,7 @@ bool ends_word(uint8_t c) {
 
 void open_notebook(int reopen) {
     if (frame::status.CrntNotebook[0] == 0) return;
-    if (!apps::NotebookOpen(frame::status.CrntNotebook, reopen)) {
+    if (!NotebookOpen(frame::status.CrntNotebook, reopen)) {
         frame::StringSettingSet(frame::status.CrntNotebook, "");
         frame::IntSettingSet(frame::status.WhichEdit, 0);
     }
@@ -255,7 +254,7 @@ void EditorsInit(int first) {
     }
     if (!FRAME_CHECK(edState.notebook && edState.workspace)) return;
     open_notebook(1);
-    if (s.WhichEdit == 1 && apps::NotebookIsOpen()) {
+    if (s.WhichEdit == 1 && NotebookIsOpen()) {
         make_current(edState.notebook, edState.workspace);
     } else {
         frame::IntSettingSet(s.WhichEdit, 0);
@@ -521,9 +520,7 @@ void EditorToggleSelectMode(Editor* ed) {
     if (!ed) return;
     Defer defer;
     if (ed->m_iTextLen == 0) return;
-    if (statusStrip.bSecondModifier) {
-        statusStrip.bSecondModifier = 0;
-        UpdateShiftLamps();
+    if (TakeSecondModifier()) {
         EditorEndSelectMode(ed);
         return;
     }
@@ -563,7 +560,7 @@ void EditorAddTextN(Editor* ed, const char* message, int length) {
             if (insert_buffer[i] == '_') insert_buffer[i] = static_cast<char>(160);
     // A text that will not fit sounds the rasp; the notebook also says its maximum length.
     if (ed != edState.workspace && ed->m_iTextLen + n > ed->m_iMaxLen) {
-        device::Rasp();
+        Rasp();
         if (ed == edState.notebook) {
             char text[257];
             snprintf(text, sizeof text, TXT[PROMPT_MAXIMUM_TEXT_LENGTH] ? TXT[PROMPT_MAXIMUM_TEXT_LENGTH] : "%d",
@@ -586,7 +583,7 @@ void EditorAddTextN(Editor* ed, const char* message, int length) {
 }
 
 bool EditorIsReadOnly() {
-    return edState.notebook && edState.crntedit == edState.notebook && apps::NotebookIsOpen() && apps::bNotebookReadOnly;
+    return edState.notebook && edState.crntedit == edState.notebook && NotebookIsOpen() && NotebookReadOnly();
 }
 
 // ---------------------------------------------------------------- undo

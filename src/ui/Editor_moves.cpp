@@ -8,13 +8,13 @@
 #include <string>
 
 #include "Editor.h"
-#include "apps/notebook.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "device/serial.h"
-#include "device/tones.h"
+#include "status.h"
+#include "toolkit_hooks.h"
 #include "language/function.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"
@@ -24,7 +24,6 @@
 #include "menu_audit.h"
 #include "platform/clipboard.h"
 #include "ui/prompts.h"
-#include "status.h"
 #include "texts.h"
 #include "vocab/page.h"
 #include "vocab/textentry.h"
@@ -349,9 +348,7 @@ void CaretPrevSentence(Editor* ed) {
 }
 
 void CycleTextUnit() {
-    if (statusStrip.bSecondModifier) {
-        statusStrip.bSecondModifier = 0;
-        UpdateShiftLamps();
+    if (TakeSecondModifier()) {
         edState.edit_unit_mode = 0;
     } else {
         edState.edit_unit_mode = (edState.edit_unit_mode + 1) % 3;
@@ -515,7 +512,7 @@ int EditorSearch(Editor* ed, int quiet) {
     }
     if (found < 0) {
         if (!quiet) {
-            device::Rasp();
+            Rasp();
             const char* text = TXT[PROMPT_TEXT_NOT_FOUND];
             language::SetSystemMessage(text ? text : "");
         }
@@ -763,7 +760,7 @@ void EditMenu() {
     if (edit_menu_code) {
         language::ExecuteFunction({.code = static_cast<uint8_t>(edit_menu_code)}, 1);
     }
-    if (was_notebook && !apps::NotebookIsOpen()) EditorShowWorkspace();
+    if (was_notebook && !NotebookIsOpen()) EditorShowWorkspace();
     if (menu_was_open) {
         saver.RestoreNow();
         MenuRedraw();
@@ -819,9 +816,7 @@ bool EditorFunction(int code) {
     case FN_PAGE_DOWN: CaretPageDown(ed); break;
     case FN_HOME:
     case FN_END:
-        if (statusStrip.bSecondModifier) {
-            statusStrip.bSecondModifier = 0;
-            UpdateShiftLamps();
+        if (TakeSecondModifier()) {
             code == FN_HOME ? CaretHome(ed) : CaretEnd(ed);
         } else {
             code == FN_HOME ? CaretLineStart(ed) : CaretLineEnd(ed);

@@ -12,11 +12,11 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "language/wp_menu.h"
 #include "menu.h"
 #include "menu_audit.h"
 #include "ui/prompts.h"
 #include "texts.h"
+#include "toolkit_hooks.h"
 
 namespace ui {
 
@@ -619,7 +619,7 @@ int PickKeyColor(const char* label, const char* icon, uint32_t* colour) {
 
 int PickBackgroundColor(int preview, uint32_t* background, uint32_t* text_colour) {
     if (!background || !text_colour) return 0;
-    if (!frame::ColorScreen) return language::HighlightColorMenu(0, background, text_colour);
+    if (!frame::ColorScreen) return HighlightColorMenu(0, background, text_colour);
     ResetChooser();
     ColorMixer.key_mode = 0;
     ColorMixer.background_mode = 1;

@@ -8,13 +8,9 @@
 #include "menu.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "apps/version.h"
-#include "device/io_touch.h"
-#include "device/power.h"
 #include "platform/screen.h"
 #include "platform/textdraw.h"
-#include "language/wp_displ.h"
-#include "vocab/icon.h"
+#include "toolkit_hooks.h"
 
 namespace ui {
 
@@ -251,13 +247,12 @@ void ClearScreen(int full) {
     MenuGridTaken();
     if (full) {
         FillRectColor(0, 0, 799, TOP_STRIP_BOTTOM, WHITE);
-        language::WpHideArea();
-        if (language::wpDisplay.bPredListShown) language::WpShowArea();
+        PredictionAreaRedraw();
     } else {
         // The feedback's lock comes before the screen guard.
-        device::KeyPressCancel();
+        KeyPressCancel();
         ForgetKeyPressed();
-        vocab::ClearKeyCache();
+        KeyCacheClear();
     }
     const int locations = frame::status.Locations;
     if (frame::IconSequenceMode() && (locations == 1 || locations == 5 || locations == 7)) {
@@ -270,7 +265,7 @@ void ClearScreen(int full) {
 }
 
 void DrawStartupVersion() {
-    const std::string text = apps::CardVersion.empty() ? std::string(device::BUILD_TEXT) : apps::CardVersion;
+    const std::string text = StartupVersion();
     const int px = 14;
     int w = plat::text_width(text, px);
     plat::ScreenRect clip{5, 596 - px - 2, 795, 599};

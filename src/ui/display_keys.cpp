@@ -21,8 +21,9 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
-#include "device/io_touch.h"
+#include "input.h"
+#include "toolkit_hooks.h"
+#include "touch_layers.h"
 #include "Editor.h"
 #include "language/function.h"
 #include "language/sequicon.h"
@@ -199,7 +200,7 @@ bool pressed_face_fits() {
 // The colour of the strips a pressed face uncovers: what lies around the key.
 uint32_t pressed_surround() {
     if (pressed.location == SPEAK_KEY_LOCATION) return WHITE;
-    if (keyDraw.ModalPanelCount.load() > 0 || bSoftKeyPadShown) return YELLOW;
+    if (keyDraw.ModalPanelCount.load() > 0 || SoftKeyPadShown()) return YELLOW;
     const int locations = frame::status.Locations;
     if (!MenuActive() && frame::IconSequenceMode() && (locations == 1 || locations == 5 || locations == 7) &&
         pressed.y >= 146 && pressed.y <= 210)
@@ -238,7 +239,7 @@ bool drawing_pressed_key() { return pressed.location >= 0 && keyDraw.KeyBeingDra
 
 }  // namespace
 
-void ShowKeyPressed(const device::KeyHit& key) {
+void ShowKeyPressed(const KeyHit& key) {
     if (key.code < 0 || far_off(key.x, key.y)) return;
     if (!FRAME_CHECK(key.layout >= 0 && key.layout < KEYTYPES)) return;
     access_methods::LedStateSave();
@@ -255,7 +256,7 @@ void ShowKeyPressed(const device::KeyHit& key) {
     access_methods::LedStateRestore();
 }
 
-void ClearKeyPressed(const device::KeyHit&) {
+void ClearKeyPressed(const KeyHit&) {
     access_methods::LedStateSave();
     {
         ScreenDC guard;
@@ -267,7 +268,7 @@ void ClearKeyPressed(const device::KeyHit&) {
     access_methods::LedStateRestore();
 }
 
-bool DisplayBusyWith(const device::KeyHit& key) { return key.code >= 0 && keyDraw.KeyBeingDrawn.load() == key.code; }
+bool DisplayBusyWith(const KeyHit& key) { return key.code >= 0 && keyDraw.KeyBeingDrawn.load() == key.code; }
 
 void ForgetKeyPressed() {
     ScreenDC guard;
@@ -1096,14 +1097,14 @@ namespace {
 
 // While the pad runs, the pen reaches touch input only from the pad window, with points
 // relative to it: its keys post their pad positions (0, 16, 32, 48).
-bool soft_key_pad_layer(int x, int y, int* code, device::KeyHit* hit) {
-    if (!bSoftKeyPadShown) return false;
+bool soft_key_pad_layer(int x, int y, int* code, KeyHit* hit) {
+    if (!SoftKeyPadShown()) return false;
     *code = SoftKeyAtPoint(x, y);
-    if (*code >= 0 && hit) *hit = device::KeyHit{-1, -1, 1, -1, 0};
+    if (*code >= 0 && hit) *hit = KeyHit{-1, -1, 1, -1, 0};
     return true;
 }
 
-bool status_keys_layer(int x, int y, int* code, device::KeyHit* hit) {
+bool status_keys_layer(int x, int y, int* code, KeyHit* hit) {
     if (y >= KEY_GRID_TOP) return false;
     const int key = StatusKeysAtPoint(x, y, hit);
     if (key < 0) return false;
@@ -1112,17 +1113,17 @@ bool status_keys_layer(int x, int y, int* code, device::KeyHit* hit) {
 }
 
 // Above the grid what no other layer took is the message window's speak key, or nothing.
-bool speak_key_layer(int x, int y, int* code, device::KeyHit* hit) {
+bool speak_key_layer(int x, int y, int* code, KeyHit* hit) {
     if (y >= KEY_GRID_TOP) return false;
     *code = -1;
     if (!MessageWindowContains(x, y)) return true;
-    if (hit) *hit = device::KeyHit{SPEAK_KEY_X, SPEAK_KEY_Y, 0, device::KEY_SPEAK, 0};
-    *code = device::KEY_SPEAK;
+    if (hit) *hit = KeyHit{SPEAK_KEY_X, SPEAK_KEY_Y, 0, KEY_SPEAK, 0};
+    *code = KEY_SPEAK;
     return true;
 }
 
 // A menu's keys take every point below the strip while the menu is active.
-bool menu_layer(int x, int y, int* code, device::KeyHit* hit) {
+bool menu_layer(int x, int y, int* code, KeyHit* hit) {
     if (!MenuActive()) return false;
     *code = MenuKeyHitTest(x, y, hit);
     return true;
@@ -1131,10 +1132,10 @@ bool menu_layer(int x, int y, int* code, device::KeyHit* hit) {
 }  // namespace
 
 void RegisterTouchLayers() {
-    device::RegisterTouchLayer({"soft key pad", device::TOUCH_SOFT_KEY_PAD, soft_key_pad_layer});
-    device::RegisterTouchLayer({"status keys", device::TOUCH_STATUS_KEYS, status_keys_layer});
-    device::RegisterTouchLayer({"speak key", device::TOUCH_SPEAK_KEY, speak_key_layer});
-    device::RegisterTouchLayer({"menu", device::TOUCH_MENU, menu_layer});
+    RegisterTouchLayer({"soft key pad", TOUCH_SOFT_KEY_PAD, soft_key_pad_layer});
+    RegisterTouchLayer({"status keys", TOUCH_STATUS_KEYS, status_keys_layer});
+    RegisterTouchLayer({"speak key", TOUCH_SPEAK_KEY, speak_key_layer});
+    RegisterTouchLayer({"menu", TOUCH_MENU, menu_layer});
 }
 
 }  // namespace ui

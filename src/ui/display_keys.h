@@ -15,11 +15,9 @@
 #include "display.h"
 #include "platform/gdi.h"
 
-namespace device {
-struct KeyHit;
-}
-
 namespace ui {
+
+struct KeyHit;   // touch_layers.h
 
 using KeyLocation = uint8_t;
 
@@ -241,11 +239,11 @@ extern KeyDrawState keyDraw;
 // Shows the key of the touch record pressed: its face moves 4 pixels right and down and the
 // uncovered strips take the colour of what is around it. A record with no key (code below 0)
 // or a key type outside 0 to 11 draws nothing.
-void ShowKeyPressed(const device::KeyHit& key);
+void ShowKeyPressed(const KeyHit& key);
 // Puts the key shown pressed back (whatever record is given: there is one pressed key).
-void ClearKeyPressed(const device::KeyHit& key);
+void ClearKeyPressed(const KeyHit& key);
 // True while the display is drawing the key of the record.
-bool DisplayBusyWith(const device::KeyHit& key);
+bool DisplayBusyWith(const KeyHit& key);
 // Forgets the pressed look without drawing (the screen under it was cleared).
 void ForgetKeyPressed();
 // True when a key is shown pressed; its location in *location.

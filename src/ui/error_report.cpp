@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/version.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
-#include "device/power.h"
-#include "device/tones.h"
+#include "input.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/msgbox.h"
@@ -27,6 +24,7 @@
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
 #include "ui/texts.h"
+#include "ui/toolkit_hooks.h"
 
 namespace ui {
 
@@ -61,14 +59,14 @@ std::string report_key(const std::string& file, const std::string& line, const s
 
 // Whether the report was answered with Continue and no input came since.
 bool answered_since_last_input(const std::string& key) {
-    if (g_answered.inputs != device::InputsTaken.load()) g_answered.keys.clear();
+    if (g_answered.inputs != InputsTaken.load()) g_answered.keys.clear();
     for (const std::string& k : g_answered.keys)
         if (k == key) return true;
     return false;
 }
 
 void note_answered(const std::string& key) {
-    const uint32_t inputs = device::InputsTaken.load();
+    const uint32_t inputs = InputsTaken.load();
     if (g_answered.inputs != inputs) g_answered.keys.clear();
     g_answered.inputs = inputs;
     if (g_answered.keys.size() < kMaxAnswered) g_answered.keys.push_back(key);
@@ -112,7 +110,7 @@ SavedArea draw_panel(const std::string& file, const std::string& line, const std
         panel_label(dc, 250, prompt(1703), file);
         panel_label(dc, 270, prompt(1704), line);
         panel_label(dc, 290, prompt(1705), expr);
-        panel_label(dc, 310, prompt(1702), apps::CardVersion);
+        panel_label(dc, 310, prompt(1702), CardVersion());
         panel_text(dc, 250, 340, prompt(1706));
         dc.select(nullptr);
     }
@@ -136,22 +134,22 @@ int read_input_raw() {
     int code = -1;
     {
         ProgramLockGuard guard;
-        int r = (device::InputQueue.index >> 3) & 7, w = device::InputQueue.index & 7;
+        int r = (InputQueue.index >> 3) & 7, w = InputQueue.index & 7;
         if (r != w) {
-            code = device::InputQueue.ring[r];
-            device::InputQueue.index = static_cast<uint8_t>((device::InputQueue.index & ~(7 << 3)) | (((r + 1) & 7) << 3));
-            if (code < device::KEY_MENU) device::InputQueue.key_activity = 1;
+            code = InputQueue.ring[r];
+            InputQueue.index = static_cast<uint8_t>((InputQueue.index & ~(7 << 3)) | (((r + 1) & 7) << 3));
+            if (code < KEY_MENU) InputQueue.key_activity = 1;
         }
     }
     if (code >= 0) return code;
-    uint32_t word = device::MailboxTake();
+    uint32_t word = MailboxTake();
     if (!word) return -1;
-    device::KeyboardWord = word;
+    KeyboardWord = word;
     switch (word) {
-    case 0x3B00: return device::KEY_MENU;
-    case 0x3C00: return device::KEY_UDK1;
-    case 0x3D00: return device::KEY_POWER;
-    case 0x4100: return device::KEY_UDK2;
+    case 0x3B00: return KEY_MENU;
+    case 0x3C00: return KEY_UDK1;
+    case 0x3D00: return KEY_POWER;
+    case 0x4100: return KEY_UDK2;
     default: return 0;
     }
 }
@@ -162,7 +160,7 @@ int report_panel(const std::string& file, const std::string& line, const std::st
     SavedArea under;
     ScreenAreaSave(under, kPanelX, kPanelY, kPanelW, kPanelH);
     SavedArea panel = draw_panel(file, line, expr);
-    device::ToneStop();
+    ToneStop();
     set_reporting_off(false);
     plat::trace("report", "panel %s %s %s", file.c_str(), line.c_str(), expr.c_str());
     bool showing_panel = true;
@@ -171,41 +169,41 @@ int report_panel(const std::string& file, const std::string& line, const std::st
     ++keyDraw.ModalPanelCount;
     for (int round = 0;; ++round) {
         // Waiting here is waiting for input, as in the pump, once the panel is up.
-        device::LogicWaitingForInput = round > 0 ? 1 : 0;
+        LogicWaitingForInput = round > 0 ? 1 : 0;
         if (WakeEvent) WakeEvent->wait(100);
         else plat::sleep_ms(100);
-        device::LogicWaitingForInput = 0;
+        LogicWaitingForInput = 0;
         if (StopFlag) break;
-        if (ExitRequested || device::bExiting) {
+        if (ExitRequested || Exiting()) {
             // The close request ends the wait: the program goes on to end.
             plat::trace("report", "close request");
             break;
         }
         int code = read_input_raw();
-        if (code == device::KEY_MENU) {
+        if (code == KEY_MENU) {
             plat::trace("report", "continue");
             answer = code;
             break;
         }
-        if (code == device::KEY_UDK1) {
+        if (code == KEY_UDK1) {
             plat::trace("report", "reporting off");
             set_reporting_off(true);
             answer = code;
             break;
         }
-        if (code == device::KEY_UDK2) {
+        if (code == KEY_UDK2) {
             showing_panel = !showing_panel;
             ScreenAreaRestore(showing_panel ? panel : under, kPanelX, kPanelY);
             continue;
         }
-        if (code == device::KEY_POWER) {
+        if (code == KEY_POWER) {
             plat::trace("report", "restart");
             plat::restart_device();
         }
     }
     --keyDraw.ModalPanelCount;
     ScreenAreaRestore(under, kPanelX, kPanelY);
-    if (answer == device::KEY_MENU) note_answered(report_key(file, line, expr));
+    if (answer == KEY_MENU) note_answered(report_key(file, line, expr));
     return answer;
 }
 
@@ -213,18 +211,18 @@ int report_panel(const std::string& file, const std::string& line, const std::st
 int report_box(const std::string& file, const std::string& line, const std::string& expr) {
     char text[2048];
     snprintf(text, sizeof text, "%s\n\n%s %s\n%s %s\n%s %s\n%s %s\n\n%s", prompt(1709), prompt(1703), file.c_str(),
-             prompt(1704), line.c_str(), prompt(1705), expr.c_str(), prompt(1702), apps::CardVersion.c_str(), prompt(1710));
+             prompt(1704), line.c_str(), prompt(1705), expr.c_str(), prompt(1702), CardVersion(), prompt(1710));
     int answer = plat::message_box(text, "Error Report", plat::MB_YESNO | plat::MB_ICONHAND);
     // No suspends the device; the answer still tells the caller what the user chose.
-    if (answer == plat::IDNO) device::PowerOff(0, 1, 0, 1, 0);
+    if (answer == plat::IDNO) PowerOff(0, 1, 0, 1, 0);
     return answer;
 }
 
 int report_now(const std::string& file, const std::string& line, const std::string& expr) {
-    if (bSoftKeyPadShown || bReportingOff) return REPORT_NOT_ASKED;
+    if (SoftKeyPadShown() || bReportingOff) return REPORT_NOT_ASKED;
     // Once the close request has come the program is shutting down and the panel, which only
     // the device's buttons answer, would keep it from ending: the message box instead.
-    if (bHalted || ExitRequested || device::bExiting) return report_box(file, line, expr);
+    if (bHalted || ExitRequested || Exiting()) return report_box(file, line, expr);
     if (answered_since_last_input(report_key(file, line, expr))) {
         plat::trace("report", "again %s %s %s: not shown", file.c_str(), line.c_str(), expr.c_str());
         return REPORT_NOT_ASKED;
@@ -237,7 +235,7 @@ int report_now(const std::string& file, const std::string& line, const std::stri
 void SetReportingOff(bool off) { set_reporting_off(off); }
 
 int AskAboutReport(const char* expression, const char* file, const char* line_text) {
-    if (bSoftKeyPadShown) return REPORT_NOT_ASKED;
+    if (SoftKeyPadShown()) return REPORT_NOT_ASKED;
     std::string expr(expression, strnlen(expression, 32));
     // The panel waits for the user: only the logic thread, and only when it holds neither
     // the lock that touch input and the timers need nor the screen lock, waits here. Other reports are shown

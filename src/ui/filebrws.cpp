@@ -18,9 +18,9 @@
 #include "device/board.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
+#include "input.h"
 #include "frame/timers.h"
-#include "device/tones.h"
+#include "toolkit_hooks.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "ui/prompts.h"
@@ -286,7 +286,7 @@ void EntryOption(int action, int key, const MenuItem*) {
     Recount();
     if (!e.folder()) {
         if (Browser.m_bFolder) {
-            device::Rasp();
+            Rasp();
         } else if (Browser.m_bSingle) {
             mediaState.browse_cancelled = 0;
             MenuEnd();
@@ -299,7 +299,7 @@ void EntryOption(int action, int key, const MenuItem*) {
     }
     const std::string path = Browser.m_bRoot ? std::string("\\") + e.name : JoinPath(Browser.m_szFilePath, e.name);
     if (path.size() > size_t(kMaxPath)) {
-        device::Rasp();
+        Rasp();
         return;
     }
     if (Browser.m_bFolder && Browser.m_bSingle) {
@@ -315,7 +315,7 @@ void EntryOption(int action, int key, const MenuItem*) {
 void UpOption(int action, int, const MenuItem*) {
     if (action == MENU_DRAW) return;
     if (Browser.m_bRoot) {
-        device::Rasp();
+        Rasp();
         return;
     }
     char parent[BROWSE_PATH_SIZE];
@@ -335,7 +335,7 @@ void CreateOption(int action, int, const MenuItem*) {
     // The new folder's path, folder + '\' + name, stays within 260 characters.
     const int room = std::min(BROWSE_NAME_MAX, kMaxPath - folder_length - 1);
     if (Browser.m_bRoot || room < 1) {
-        device::Rasp();
+        Rasp();
         return;
     }
     char hint[BROWSE_PATH_SIZE + 1];
@@ -356,7 +356,7 @@ void CreateOption(int action, int, const MenuItem*) {
 void SelectAllOption(int action, int, const MenuItem*) {
     if (action == MENU_DRAW) return;
     if (Browser.m_bRoot || Browser.m_bSingle) {
-        device::Rasp();
+        Rasp();
         return;
     }
     const uint8_t chosen = Browser.m_bAllSelected ? 0 : 1;
@@ -711,7 +711,7 @@ void BrowserMediaPoll() {
     }
     if (MediaChanged(present) && MenuCurrentTable() == &Browser.tab && !media_change_pending.exchange(1)) {
         // The logic thread refills the list: the browse menu's pointer hook takes this input.
-        device::PostKey(MENU_POINTER_CODE);
+        PostKey(MENU_POINTER_CODE);
         return;
     }
     RestartMediaTimer();
@@ -750,7 +750,7 @@ int BrowseFiles(const char* start, const char* filter, const char* title, int se
         // as it was.
         CopyText(MenuGetMessageBuffer(), MAX_MENU_MSG + 1, outer_message.c_str());
         if (MenuActive()) MenuDrawMessage();
-        device::Rasp();
+        Rasp();
         PromptBox(MB_OK, P_NO_FILES);
         mediaState.browse_cancelled = 1;
     }

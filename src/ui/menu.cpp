@@ -16,14 +16,14 @@
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
-#include "device/io_touch.h"
+#include "input.h"
+#include "toolkit_hooks.h"
+#include "touch_layers.h"
 #include "Editor.h"
 #include "softkey_pad.h"
 #include "language/function_codes.h"
 #include "menu_internal.h"
 #include "menu_audit.h"
-#include "device/tones.h"
 #include "language/getnext.h"
 #include "platform/trace.h"
 #include "platform/window.h"
@@ -115,17 +115,17 @@ int PlaybackInput() {
     case FN_CANCEL: code = FindEither(PROMPT_CANCEL, PROMPT_NO); break;
     case FN_ACTIVATE_KEY: {
         const int key = (language::ParsedCall().args[0] - 1) & 0xFF;
-        const int before = device::InputPending();
-        device::TouchKeyByCode(key);
+        const int before = InputPending();
+        TouchKeyByCode(key);
         // The key's item (when one is there) was put in front of the queue.
-        if (device::InputPending() > before) code = device::InputWait(0);
-        if (code & device::KEY_RELEASE) code = -1;
+        if (InputPending() > before) code = InputWait(0);
+        if (code & KEY_RELEASE) code = -1;
         break;
     }
     default: return -1;   // not for the menu: the element stays for the dispatcher
     }
     if (code < 0) {
-        device::Rasp();
+        Rasp();
         StopPlayback();
         return -1;
     }
@@ -159,7 +159,7 @@ void RunStep(bool hid, int keep_editor_hidden) {
         code = PlaybackInput();
         have = code >= 0;
     }
-    device::KeyboardWord = 0;
+    KeyboardWord = 0;
     if (EditorIsVisible()) frame::AssertFailed("!crntedit->bIsVisible()", __FILE__, __LINE__);
     uint32_t word = 0;
     if (!have && MenuAuditActive()) {
@@ -176,8 +176,8 @@ void RunStep(bool hid, int keep_editor_hidden) {
         // A menu that offers nothing to press is a screen no one can leave: said in the trace
         // each time the program comes to rest on it, for the tests that walk the screens.
         if (!MenuTakesInput()) TraceDeadEnd();
-        code = device::InputWait(device::IW_KEYBOARD);
-        if (code == 0) word = device::KeyboardWord;
+        code = InputWait(IW_KEYBOARD);
+        if (code == 0) word = KeyboardWord;
     }
     menu_detail::HandleInput(code, word);
     if (hid && !keep_editor_hidden && NotebookEditorWithoutNotebook())
@@ -243,7 +243,7 @@ void TraceText(const char* text, char* out, int size) {
 }
 
 bool HandleInput(int code, uint32_t keyboard_word) {
-    if (code < 0 || (code & device::KEY_RELEASE)) return false;
+    if (code < 0 || (code & KEY_RELEASE)) return false;
     if (code == 0 && keyboard_word != 0) {
         code = ItemForCharacter(keyboard_word);
         if (code < 0) return false;
@@ -387,7 +387,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
         return;
     }
     // The soft key pad goes; the menu below (if any) comes back at the end.
-    if (bSoftKeyPadShown) SoftKeyPadClose();
+    if (SoftKeyPadShown()) SoftKeyPadClose();
     const bool nested = g_running != 0;
     // Whether this menu opens over an outer menu that shows on the whole grid.
     const bool over_menu = nested && g_grid_owner.load() != nullptr && g_grid_owner.load() == menu_detail::Current().table;
@@ -423,7 +423,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     }
     // Input typed before the menu is dropped; the menu is drawn and scanning starts over it.
     access_methods::LedStateSave();
-    device::InputFlush();
+    InputFlush();
     MenuDrawAll(clear_grid);
     access_methods::ScanRestart();
     access_methods::LedStateRestore();
@@ -432,7 +432,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     // One step per input until an option or Cancel ends the menu.
     while (g_running) RunStep(hid, keep_editor_hidden);
     // Input left over is dropped and the cell map comes back.
-    device::InputFlush();
+    InputFlush();
     vocab::actState.bActRowShown = 0;
     if (!clear_grid) memcpy(menuState.MenuCellMap, cells.data(), MENU_CELLS);
     plat::trace("menu", "close %d result %d", table ? int(table->number) : 0, menuState.menu_result.load());
@@ -504,7 +504,7 @@ bool MenuTakesInput() {
 
 // ---------------------------------------------------------------- pointer hit test
 
-int MenuItemAtPoint(int x, int y, device::KeyHit* hit) {
+int MenuItemAtPoint(int x, int y, KeyHit* hit) {
     int result = -1;
     bool bad_item = false;
     {
@@ -578,12 +578,12 @@ int MenuPageLayout() {
 
 // ---------------------------------------------------------------- touch and key drawing
 
-int MenuKeyHitTest(int x, int y, device::KeyHit* hit) {
+int MenuKeyHitTest(int x, int y, KeyHit* hit) {
     const int code = MenuItemAtPoint(x, y, hit);
     if (code >= 0) return code;
     if (!menuState.special_menu_fn.load() || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return -1;
     g_hook_point = static_cast<uint32_t>(plat::pack_point(x, y));
-    if (hit) *hit = device::KeyHit{};
+    if (hit) *hit = KeyHit{};
     return MENU_POINTER_CODE;
 }
 

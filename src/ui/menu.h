@@ -38,11 +38,9 @@
 #include "platform/gdi.h"
 #include "ui/prompts.h"
 
-namespace device {
-struct KeyHit;
-}
-
 namespace ui {
+
+struct KeyHit;   // touch_layers.h
 
 // ---------------------------------------------------------------- tables
 
@@ -282,12 +280,12 @@ void MenuDrawTextAt(int x, int y, uint32_t text_colour, uint32_t background, con
 // The item of the running menu at a screen point: its index, with bit 7 set for the second
 // cell of a two-cell item, or -1. With a hit and a record, the record gets the hit cell's key
 // corner, key type and the item code.
-int MenuItemAtPoint(int x, int y, device::KeyHit* hit);
+int MenuItemAtPoint(int x, int y, KeyHit* hit);
 // The code a touch on the key grid posts while a menu runs (touch input, UI thread): the item
 // code; or, when no item is there and a pointer hook is installed, MENU_POINTER_CODE with the
 // point kept for the run loop; or -1.
 inline constexpr int MENU_POINTER_CODE = 0x7E;
-int MenuKeyHitTest(int x, int y, device::KeyHit* hit);
+int MenuKeyHitTest(int x, int y, KeyHit* hit);
 
 // ---------------------------------------------------------------- layouts
 
@@ -462,7 +460,7 @@ void StatusKeysDrawKey(int index, int prompt);
 void StatusKeysHighlight(int index);
 // The code of the status key at a point (hit record filled), -1 when none, while none are
 // set, or while a message box or progress panel is up (touch input asks without a record).
-int StatusKeysAtPoint(int x, int y, device::KeyHit* hit);
+int StatusKeysAtPoint(int x, int y, KeyHit* hit);
 // Set while status keys are shown. Written by the logic thread; read by the input pump, the
 // status strip (also from the battery monitor) and the shift lamp's blink (timer thread).
 extern std::atomic<int32_t> bStatusKeysShown;

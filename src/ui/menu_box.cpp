@@ -12,12 +12,11 @@
 #include "access/scan.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
-#include "device/io_touch.h"
+#include "input.h"
+#include "toolkit_hooks.h"
+#include "touch_layers.h"
 #include "menu.h"
 #include "menu_internal.h"
-#include "language/getnext.h"
-#include "language/sequicon.h"
 #include "platform/msgbox.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
@@ -98,8 +97,8 @@ public:
 // Lifts the pressed look of a key and ends the touch feedback (before the screen under a box is
 // saved or put back, so that no pressed look is saved with it or drawn over it afterwards).
 void LiftPressedKey() {
-    device::KeyPressCancel();
-    if (KeyShownPressed()) ClearKeyPressed(device::KeyHit{});
+    KeyPressCancel();
+    if (KeyShownPressed()) ClearKeyPressed(KeyHit{});
 }
 
 void TraceAnswer(const char* text, int answer) {
@@ -117,11 +116,11 @@ namespace menu_detail {
 void SetMessage(const char* text, const char* text2, bool draw) {
     char* message = MessageBuffer();
     char first[MAX_MENU_MSG + 1];
-    const size_t n1 = CopyCut(first, sizeof first, language::IconToPictureText(text ? text : ""));
+    const size_t n1 = CopyCut(first, sizeof first, PictureText(text ? text : ""));
     if (text && strlen(text) > static_cast<size_t>(MAX_MENU_MSG))
         frame::AssertFailed("strlen(pszMsg) <= MAX_MENU_MSG", __FILE__, __LINE__);
     if (text2) {
-        const char* second = language::IconToPictureText(text2);
+        const char* second = PictureText(text2);
         if (n1 + strlen(second) + 3 > static_cast<size_t>(MAX_MENU_MSG))
             frame::AssertFailed("strlen(pszMsg) + strlen(pszMsg2) + 3 <= MAX_MENU_MSG", __FILE__, __LINE__);
         size_t n = CopyCut(message, MAX_MENU_MSG + 1, first);
@@ -148,8 +147,8 @@ void MenuSetMessage(int prompt, int prompt2) {
 
 const char* MenuTitleText(const char* text, const char* text2) {
     char first[MAX_MENU_MSG + 1];
-    const size_t n1 = CopyCut(first, sizeof first, language::IconToPictureText(text ? text : ""));
-    const char* second = language::IconToPictureText(text2 ? text2 : "");
+    const size_t n1 = CopyCut(first, sizeof first, PictureText(text ? text : ""));
+    const char* second = PictureText(text2 ? text2 : "");
     if (n1 + strlen(second) > static_cast<size_t>(MAX_MENU_MSG - 2))
         frame::AssertFailed("strlen(psz1) + strlen(psz2) <= MAX_MENU_MSG - 2", __FILE__, __LINE__);
     size_t n = CopyCut(g_title, sizeof g_title, first);
@@ -193,7 +192,7 @@ void MenuCancel(int action, int, const MenuItem*) {
 // ---------------------------------------------------------------- message boxes
 
 int message_box(int style, const char* str) {
-    const int32_t qwerty = language::msgParser.bQwertyShown;
+    const int32_t qwerty = KeyboardShown() ? 1 : 0;
     char text[MAX_MSGBOX_LEN + 1];
     if (str && strlen(str) > static_cast<size_t>(MAX_MSGBOX_LEN))
         frame::AssertFailed("strlen(str) <= MAX_MSGBOX_LEN", __FILE__, __LINE__);
@@ -218,7 +217,7 @@ int message_box(int style, const char* str) {
     }
 
     MenuStateSave saver(1);
-    if (bSoftKeyPadShown) SoftKeyPadClose();
+    if (SoftKeyPadShown()) SoftKeyPadClose();
     menuState.MenuMessageSuppressed = 1;
     ModalPanelScope modal;
     LiftPressedKey();
@@ -264,9 +263,9 @@ int message_box(int style, const char* str) {
     access_methods::LedStateSave();
     ScreenAreaRestore(under, panel.x, panel.y);
     if (!menuState.ProgressActive.load()) menuState.MenuMessageSuppressed = 0;
-    language::msgParser.bQwertyShown = qwerty;
+    SetKeyboardShown(qwerty);
     access_methods::ScanRestart();
-    device::InputFlush();
+    InputFlush();
     access_methods::LedStateRestore();
 
     int answer = Refusal(style);

@@ -6,7 +6,7 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "device/io.h"
+#include "input.h"
 #include "menu.h"
 #include "menu_audit.h"
 #include "menu_screens.h"
@@ -175,7 +175,7 @@ void ClockMenu() {
     clock_edit.date_format = frame::status.DateFormat;
     MenuRun(&kClockMenu, MenuCount(kClockItems), PROMPT_CLOCK_MENU, 1, 1, 0);
     // The idle work redraws the clock in the status strip.
-    device::IdleWork(0);
+    IdleWork(0);
 }
 
 TOLVERN_MENU_AUDIT(kClockMenu, "", ClockMenu);

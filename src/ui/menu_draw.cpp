@@ -12,15 +12,13 @@
 #include "access/scan.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
-#include "device/io_touch.h"
+#include "input.h"
+#include "toolkit_hooks.h"
+#include "touch_layers.h"
 #include "menu.h"
 #include "menu_internal.h"
-#include "language/getnext.h"
-#include "language/sequicon.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
-#include "speech/mp3player.h"
 #include "texts.h"
 
 namespace ui {
@@ -224,7 +222,7 @@ void DrawItem(const MenuItem& item, int index) {
     if (item.label >= 0) {
         if (item.label < MAX_PROMPTS) {
             char caption[BUF256];
-            snprintf(caption, sizeof caption - 2, " %.250s ", language::IconToPictureText(TXT[item.label]));
+            snprintf(caption, sizeof caption - 2, " %.250s ", PictureText(TXT[item.label]));
             DrawTextInRect(GRID_COLOR, BLACK, 2, caption, plat::Rect{x, y - 1, x + 263, y - 1 + 13},
                            plat::DT_CENTER | plat::DT_SINGLELINE);
         } else {
@@ -247,7 +245,7 @@ void DrawItem(const MenuItem& item, int index) {
     // A key of this item shown pressed stays pressed.
     int pressed = -1;
     if (KeyShownPressed(&pressed) && pressed >= 0 && (pressed & 0x7F) == index && MenuActive()) {
-        device::KeyHit hit;
+        KeyHit hit;
         hit.x = x + ((pressed & 0x80) ? 176 : 0);
         hit.y = y;
         hit.layout = item.keytype;
@@ -256,7 +254,7 @@ void DrawItem(const MenuItem& item, int index) {
     }
     // The drawing is done; a sound playing gets the processor for a moment.
     menuState.MenuItemBeingDrawn = -1;
-    if (speech::playerFlags.bSoundPlaying.load()) plat::sleep_ms(1);
+    if (SoundPlaying()) plat::sleep_ms(1);
 }
 
 }  // namespace menu_detail
@@ -272,7 +270,7 @@ void MenuDrawItem(int index) {
 }
 
 void MenuDrawAll(int clear) {
-    if (KeyShownPressed()) ClearKeyPressed(device::KeyHit{});
+    if (KeyShownPressed()) ClearKeyPressed(KeyHit{});
     access_methods::LedStateSave();
     if (clear) FillRectColor(0, KEY_AREA_TOP, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, GRID_COLOR);
     memset(menuState.MenuCellMap, 0, sizeof menuState.MenuCellMap);
@@ -290,10 +288,10 @@ void MenuDrawAll(int clear) {
 }
 
 void MenuRedraw() {
-    language::msgParser.bQwertyShown = 0;
+    SetKeyboardShown(0);
     access_methods::LedStateSave();
     MenuDrawAll(1);
-    device::InputFlush();
+    InputFlush();
     access_methods::ScanRestart();
     access_methods::LedStateRestore();
 }
@@ -312,7 +310,7 @@ void GreyMenuItem(OptionFn fn) {
     // checker lies on the face where it stays, not on the moved one.
     int pressed = -1;
     if (i == menuState.current_item.load() && KeyShownPressed(&pressed) && pressed >= 0 && (pressed & 0x7F) == i)
-        ClearKeyPressed(device::KeyHit{});
+        ClearKeyPressed(KeyHit{});
     int x, y;
     menu_detail::ItemOrigin(*item, &x, &y);
     GreyKeyXY(x, y, item->keytype);

@@ -5,8 +5,8 @@
 
 #include "frame/Settings.h"
 #include "frame/globals.h"
-#include "device/io.h"
-#include "device/tones.h"
+#include "input.h"
+#include "toolkit_hooks.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/trace.h"
@@ -24,7 +24,7 @@ bool IsSystemLocked() { return frame::Globals.SystemLock != 0 && !SystemLockOver
 void ShowSystemLocked() {
     plat::trace("lock", "notice");
     ProgressBox panel(TXT[PROMPT_SYSTEM_LOCKED], 0, ProgressBox::MODE_MESSAGE);
-    device::Rasp();
+    Rasp();
     plat::sleep_ms(1000);
     // A USB disk with the marker file inserted meanwhile closes the panel at the next look.
     for (int look = 1; look <= 8 && !SystemLockOverrideExists(); ++look)
@@ -56,14 +56,14 @@ void CreateSystemLockOverride() {
                 next_try = plat::now_ms() + 200;
             }
             if (frame::ExitRequested.load() || frame::StopFlag.load()) break;
-            const int code = device::ReadInput(0);
-            if (code >= 0 && !(code & device::KEY_RELEASE)) {
+            const int code = ReadInput(0);
+            if (code >= 0 && !(code & KEY_RELEASE)) {
                 plat::trace("lock", "override wait ended");
                 break;
             }
-            device::LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
-            device::IdleWork(1);
-            device::LogicWaitingForInput = 0;
+            LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
+            IdleWork(1);
+            LogicWaitingForInput = 0;
         }
     }
     if (!SystemLockOverrideExists()) return;

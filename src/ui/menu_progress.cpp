@@ -13,15 +13,14 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/io.h"
-#include "device/io_touch.h"
+#include "input.h"
+#include "toolkit_hooks.h"
+#include "touch_layers.h"
 #include "frame/timers.h"
 #include "menu.h"
 #include "menu_internal.h"
 #include "platform/files.h"
 #include "platform/trace.h"
-#include "speech/speech.h"
-#include "vocab/icon.h"
 #include "ui/prompts.h"
 #include "texts.h"
 
@@ -91,8 +90,8 @@ void FormatCounter(const char* format, int value, char* out, size_t size) {
 }
 
 void LiftPressedKey() {
-    device::KeyPressCancel();
-    if (KeyShownPressed()) ClearKeyPressed(device::KeyHit{});
+    KeyPressCancel();
+    if (KeyShownPressed()) ClearKeyPressed(KeyHit{});
 }
 
 void AnimationTimerCallback() { ProgressAnimationTick(); }
@@ -144,7 +143,7 @@ void LoadProgressImages() {
         plat::Bitmap bmp = plat::Bitmap::create(width, height, plat::PixelFormat::Indexed8, plat::RowOrder::TopDown,
                                                 PaletteColours());
         if (!bmp.valid()) continue;
-        if (vocab::DecodeZyPicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), width, height,
+        if (DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), width, height,
                                    bmp.bits(), bmp.stride()))
             pictures[static_cast<size_t>(i)] = std::move(bmp);
     }
@@ -278,7 +277,7 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
     }
     if (cancel_) {
         // Presses still queued were made on the screen below: none of them is the Cancel key's.
-        device::InputFlush();
+        InputFlush();
         access_methods::ScanRestart();
     }
     access_methods::LedStateRestore();
@@ -417,7 +416,7 @@ void ProgressBox::Close() {
         if (cells_saved_) memcpy(menuState.MenuCellMap, saved_cells_, sizeof menuState.MenuCellMap);
         access_methods::ScanRestart();
     }
-    device::InputFlush();
+    InputFlush();
     access_methods::LedStateRestore();
     --keyDraw.ModalPanelCount;
     plat::trace("menu", "progress close cancelled %d", cancelled_ ? 1 : 0);
@@ -426,14 +425,14 @@ void ProgressBox::Close() {
 bool ProgressBox::CheckCancel() {
     if (!m_bActive || !cancel_ || cancelled_) return cancelled_;
     for (;;) {
-        const int code = device::ReadInput(0);
+        const int code = ReadInput(0);
         if (code < 0) break;
-        const uint32_t word = code == 0 ? device::KeyboardWord : 0;
-        if (code == device::KEY_SPEAK) {
-            speech::SpeakDisplayText();
+        const uint32_t word = code == 0 ? KeyboardWord : 0;
+        if (code == KEY_SPEAK) {
+            SpeakDisplayText();
             continue;
         }
-        if (code == device::KEY_MENU || code == device::KEY_UDK1 || code == device::KEY_UDK2 || code == device::KEY_UDK3)
+        if (code == KEY_MENU || code == KEY_UDK1 || code == KEY_UDK2 || code == KEY_UDK3)
             continue;
         // Only while the panel's own menu is the current one (no box or panel over it).
         if (menu_detail::Current().table != &cancel_menu_) break;

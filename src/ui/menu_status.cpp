@@ -5,10 +5,10 @@
 #include "access/scan.h"
 #include "display.h"
 #include "display_keys.h"
-#include "status.h"
 #include "frame/crt.h"
-#include "device/io_touch.h"
-#include "language/wp_displ.h"
+#include "status.h"
+#include "toolkit_hooks.h"
+#include "touch_layers.h"
 #include "menu.h"
 #include "texts.h"
 
@@ -50,11 +50,11 @@ void StatusKeysClear() {
     s_count = 0;
     s_table = nullptr;
     bStatusKeysShown = 0;
-    device::KeyPressCancel();
-    if (KeyShownPressed()) ClearKeyPressed(device::KeyHit{});
+    KeyPressCancel();
+    if (KeyShownPressed()) ClearKeyPressed(KeyHit{});
     // The keys covered the status panel (its labels and the clock among them): the panel is
     // drawn again where they stood, unless the prediction list holds the strip.
-    if (!language::wpDisplay.bPredListShown) DrawStatusPanel();
+    if (!PredictionListShown()) DrawStatusPanel();
     RedrawStatusArea();
 }
 
@@ -90,7 +90,7 @@ void StatusKeysHighlight(int index) {
                            face.width);
 }
 
-int StatusKeysAtPoint(int x, int y, device::KeyHit* hit) {
+int StatusKeysAtPoint(int x, int y, KeyHit* hit) {
     const int count = s_count.load();
     if (count == 0 || menuState.MenuMessageSuppressed.load()) return -1;
     if (!(kRight - count * kPitch < x && x < kRight && 69 < y && y < 139)) return -1;

@@ -18,6 +18,8 @@ void InstallSoftKeyPad(void (*close)(), int (*key_at_point)(int x, int y)) {
     g_key_at_point = key_at_point;
 }
 
+bool SoftKeyPadShown() { return bSoftKeyPadShown.load() != 0; }
+
 void SoftKeyPadClose() {
     if (auto* close = g_close.load()) close();
 }

@@ -16,6 +16,8 @@ extern std::atomic<int32_t> bSoftKeyPadShown;
 // pad's key place under a point, -1 for none.
 void InstallSoftKeyPad(void (*close)(), int (*key_at_point)(int x, int y));
 
+// Whether the pad shows.
+bool SoftKeyPadShown();
 // Closes the pad through the installed routine (nothing without one).
 void SoftKeyPadClose();
 // The pad's key place under (x, y), or -1 (also without an installed routine).

@@ -19,6 +19,7 @@
 #include "platform/gdi.h"
 #include "ui/prompts.h"
 #include "texts.h"
+#include "toolkit_hooks.h"
 #include "platform/screen.h"
 #include "platform/textdraw.h"
 #include "platform/trace.h"
@@ -38,11 +39,6 @@ std::atomic<uint32_t> blink_state{0};
 
 // What the strip shows of the subsystems (InstallStatusSources); none until the roof installs them.
 std::atomic<const StatusSources*> g_sources{nullptr};
-
-bool PredictionListShown() {
-    const StatusSources* src = g_sources.load();
-    return src && src->prediction_list_shown && src->prediction_list_shown();
-}
 
 // Gives back the top strip when the prediction display covers it.
 void UncoverTopStrip() {
@@ -77,6 +73,13 @@ void RedrawStatusArea() {
     UpdateShiftLamps();
     UpdateSpeechLamp();
     OutputLamp();
+}
+
+bool TakeSecondModifier() {
+    if (!statusStrip.bSecondModifier) return false;
+    statusStrip.bSecondModifier = 0;
+    UpdateShiftLamps();
+    return true;
 }
 
 void UpdateShiftLamps() {

@@ -27,9 +27,9 @@ namespace ui {
 // What the strip shows of the subsystems above the toolkit. Each member may be null: the strip
 // then shows nothing of it (no list covers the strip, no link, no battery reading, an empty clock).
 struct StatusSources {
-    // The prediction list occupies the top strip (the gauges, the clock and the battery are not
-    // drawn), and the prediction display gives back the strip it covers (ui::bTopStripCovered).
-    bool (*prediction_list_shown)();
+    // The prediction display gives back the strip it covers (ui::bTopStripCovered). Whether its
+    // list occupies the top strip (the gauges, the clock and the battery are then not drawn) is
+    // the input queue's hook (ui::PredictionListShown).
     void (*hide_prediction_area)();
     // The phone redraws its status in the strip.
     void (*phone_status)();
@@ -77,6 +77,9 @@ void RedrawStatusArea();
 // with CapsLock on, 500 ms with it off), otherwise it shows CapsLock; the second lamp shows
 // the second modifier. The blink timer is taken on first use.
 void UpdateShiftLamps();
+// Takes the second modifier: true when it was set, which it no longer is, the shift lamps
+// showing so.
+bool TakeSecondModifier();
 // The blink timer's callback: the blink state toggles, the shift lamp follows it unless status
 // keys are shown, and the timer starts again.
 void ShiftLampBlink();

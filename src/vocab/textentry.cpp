@@ -17,6 +17,7 @@
 #include "language/getnext.h"
 #include "language/sequicon.h"
 #include "language/wp_displ.h"
+#include "message_text.h"
 #include "page.h"
 #include "platform/trace.h"
 #include "store.h"
@@ -175,7 +176,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
         buffer[length] = 0;
     }
     ui::EditorHide(entry.get());
-    if (ok && allowFunctions && !keepMarked) length = ui::ConvertMarkedFunctions(buffer, maxLen + 1);
+    if (ok && allowFunctions && !keepMarked) length = ConvertMarkedFunctions(buffer, maxLen + 1);
     if (ok && strnlen(buffer, static_cast<size_t>(maxLen) + 1) > static_cast<size_t>(maxLen)) {
         frame::AssertFailed("strlen((char *)buf) <= (unsigned)iMaxLen", __FILE__, __LINE__);
         buffer[maxLen] = 0;

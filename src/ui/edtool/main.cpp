@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device/io.h"
 #include "ui/edtool/edtool.h"
+#include "ui/toolkit_hooks.h"
+#include "vocab/message_text.h"
 
 namespace edtool {
 
@@ -20,6 +23,10 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (argc < 2) return edtool::Usage();
+    // The editor's calls up, as the program installs them: the device's buzz and input
+    // dispatch, and a stored message's text with its function spans.
+    device::InstallToolkitHooks();
+    ui::ToolkitUpHooks().ExpandMessage = vocab::ExpandMessageText;
     static const struct {
         const char* name;
         int (*run)(int, char**);

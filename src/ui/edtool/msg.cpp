@@ -11,6 +11,7 @@
 #include "ui/edtool/edtool.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
+#include "vocab/message_text.h"
 #include "vocab/store.h"
 
 namespace edtool {
@@ -44,7 +45,7 @@ int Convert(const char* utf8) {
     const std::string latin1 = plat::utf8_to_latin1(utf8);
     std::vector<char> text(latin1.begin(), latin1.end());
     text.push_back(0);
-    const int n = ui::ConvertMarkedFunctions(text.data(), static_cast<int>(text.size()));
+    const int n = vocab::ConvertMarkedFunctions(text.data(), static_cast<int>(text.size()));
     for (int i = 0; i < n; ++i) printf(i ? " %02x" : "%02x", static_cast<unsigned char>(text[static_cast<size_t>(i)]));
     putchar('\n');
     return 0;
@@ -59,7 +60,7 @@ int Expand(const char* hex) {
     // The message ends at its first NUL, as a stored message does.
     const int max = static_cast<int>(message.size()) * (vocab::FUNCTION_TEXT_MAX + 1) + 1;
     std::vector<char> out(static_cast<size_t>(max) + 1);
-    const int n = ui::ExpandMessageText(message.c_str(), out.data(), max);
+    const int n = vocab::ExpandMessageText(message.c_str(), out.data(), max);
     printf("%s\n", plat::latin1_to_utf8(std::string(out.data(), static_cast<size_t>(n))).c_str());
     return 0;
 }

@@ -1,5 +1,6 @@
-// The input queue (device/io.cpp): the ring, the keyboard mailbox, the full ring and
-// auto-repeat.
+// The input queue (ui/input.cpp): the ring, the keyboard mailbox, the full ring and
+// auto-repeat; with the device services' dispatch the program installs (device/io.cpp): the
+// power key, the pump's flags, the random-key test.
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -11,14 +12,15 @@
 
 #include "frame/Settings.h"
 #include "frame/globals.h"
-#include "device/io.h"
 #include "device/io_tools.h"
+#include "ui/input.h"
 #include "frame/timers.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 
 using namespace frame;
-using namespace device;
+using device::bPowerKeyDisabled;
+using namespace ui;
 
 namespace {
 

@@ -1,11 +1,11 @@
-// Stored messages as editor text: function elements shown as marked spans, and marked spans
-// turned back into function elements.
+// Stored messages as editor text (message_text.h): function elements shown as marked spans, and
+// marked spans turned back into function elements.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "Editor.h"
+#include "message_text.h"
 #include "access/mouse.h"
 #include "comm/ir.h"
 #include "comm/phone.h"
@@ -19,7 +19,7 @@
 #include "vocab/keys.h"
 #include "vocab/store.h"
 
-namespace ui {
+namespace vocab {
 
 namespace {
 
@@ -46,7 +46,7 @@ struct Param {
 // The index of text among the prompt texts of a name table, -1 when none is equal.
 int IndexAmongPrompts(const char* text, const int* ids, int count) {
     for (int i = 0; i < count; ++i)
-        if (strcmp(TXT[ids[i]], text) == 0) return i;
+        if (strcmp(ui::TXT[ids[i]], text) == 0) return i;
     return -1;
 }
 
@@ -215,8 +215,8 @@ bool BuildElement(int code, Param& param, Element& e) {
 // The code 1 to 250 whose name in the current language is name; -1 when none.
 int FunctionByName(const char* name, int length) {
     if (length == 0) return -1;
-    for (int code = 1; code < FUNCTION_CODES; ++code)
-        if (FunctionNameEquals(name, length, FunctionDisplayName(code))) return code;
+    for (int code = 1; code < ui::FUNCTION_CODES; ++code)
+        if (FunctionNameEquals(name, length, ui::FunctionDisplayName(code))) return code;
     return -1;
 }
 
@@ -268,7 +268,7 @@ int ExpandMessageText(const char* message, char* out, int max) {
         const char* next = language::GetNextElement(pos);
         const uint8_t code = language::msgParser.CurrentCode;
         if (code != 0) {
-            const char* name = FunctionDisplayName(code);
+            const char* name = ui::FunctionDisplayName(code);
             // A parameter without its ")" is read again as text after the "(", and a mark in a
             // parameter would end or begin a span: shown as a span, either would come back
             // as a different message.
@@ -336,4 +336,4 @@ int ConvertMarkedFunctions(char* text, int size) {
     return length;
 }
 
-}  // namespace ui
+}  // namespace vocab

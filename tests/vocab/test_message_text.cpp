@@ -1,4 +1,4 @@
-// Stored messages as editor text (ui/Editor_message.cpp) with the display text of a function
+// Stored messages as editor text (vocab/message_text.cpp) with the display text of a function
 // element (vocab::FormatFunctionParams): spans to elements, elements to spans, the names a
 // parameter is shown by, and the bounds of both buffers.
 #include <gtest/gtest.h>
@@ -13,8 +13,7 @@
 #include "language/function_codes.h"
 #include "language/getnext.h"
 #include "speech/speech.h"
-#include "ui/Editor.h"
-#include "ui/edtool_path.h"
+#include "vocab/message_text.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
@@ -30,14 +29,14 @@ std::string Span(const std::string& inside) { return kSpanOpen + inside + kSpanC
 std::string Convert(std::string text, int extra_room = 0) {
     std::vector<char> buffer(text.begin(), text.end());
     buffer.resize(text.size() + 1 + static_cast<size_t>(extra_room), '\0');
-    const int n = ui::ConvertMarkedFunctions(buffer.data(), static_cast<int>(buffer.size()));
+    const int n = vocab::ConvertMarkedFunctions(buffer.data(), static_cast<int>(buffer.size()));
     EXPECT_EQ(static_cast<size_t>(n), strlen(buffer.data()));
     return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
 std::string Expand(const std::string& message, int max = 4000) {
     std::vector<char> out(static_cast<size_t>(max) + 2, '#');
-    const int n = ui::ExpandMessageText(message.c_str(), out.data(), max);
+    const int n = vocab::ExpandMessageText(message.c_str(), out.data(), max);
     EXPECT_LE(n, max);
     EXPECT_EQ(out[static_cast<size_t>(n)], '\0');
     EXPECT_EQ(out[static_cast<size_t>(max) + 1], '#') << "written past the buffer";
@@ -222,9 +221,9 @@ TEST_F(MessageText, LearnedInfraredNamesAreLookedUp) {
     }
     EXPECT_EQ(Expand("\xA6\x41\x03\x06"), Span("IR(TV,POWER)"));
     EXPECT_EQ(Expand("\xA6\x41\x03\x20"), Span("IR(TV,DELETED FUNC.)"));
-    EXPECT_EQ(ui::IrDeviceByName("RADIO"), 3);
-    EXPECT_EQ(ui::IrFunctionByName(3, "POWER"), 6);
-    EXPECT_EQ(ui::IrFunctionByName(4, "POWER"), -1);
+    EXPECT_EQ(vocab::IrDeviceByName("RADIO"), 3);
+    EXPECT_EQ(vocab::IrFunctionByName(3, "POWER"), 6);
+    EXPECT_EQ(vocab::IrFunctionByName(4, "POWER"), -1);
 }
 
 TEST_F(MessageText, ThemeIconsAreNamedByTheirKeys) {
@@ -312,35 +311,6 @@ TEST_F(MessageText, SmallBuffersAreNeverOverrun) {
         EXPECT_EQ(out[size], '#') << size;
     }
     EXPECT_EQ(vocab::FormatFunctionParams(out, 0), 0);
-}
-
-}  // namespace
-
-namespace {
-
-// The tool's "msg" command prints what the routines give, in UTF-8 and hexadecimal.
-std::string RunEdtool(const std::string& args) {
-    const std::string cmd = std::string(TOLVERN_EDTOOL) + " msg " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    if (p) pclose(p);
-    return out;
-}
-
-TEST(EdtoolMsg, ConvertsAndExpandsOnTheCommandLine) {
-    struct Case {
-        std::string args;
-        std::string output;
-    } cases[] = {
-        {"convert '«ROLL-DICE(6)»'", "a5 08 06\n"},
-        {"convert 'x«SWITCH-USER-AREA(3)»«NO-SUCH-NAME»'", "78 a5 4c 03 3c 4e 4f 2d 53 55 43 48 2d 4e 41 4d 45 3e\n"},
-        {"expand 'a5 08 06'", "«ROLL-DICE(6)»\n"},
-        {"expand a50806410d", "«ROLL-DICE(6)»A\r\n\n"},
-        {"expand zz", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(RunEdtool(c.args), c.output) << c.args;
 }
 
 }  // namespace
