@@ -282,7 +282,12 @@ void onset_transition(PhEngine& e, int track, int32_t& b, int32_t& n) {
             if (track == 1 && (fp & F_PLOSIVE) && !(fp & F_VOICED)) b += 100;
             if (fs & F_OBSTR) n = (fs & F_PLOSIVE) ? len : track == 1 ? 3 : 5;
             if (fs & F_NASAL) {
-                n = track == 1 ? 0 : len;
+                // The murmur's resonances stand nearly still while the mouth is closed
+                // (Fujimura 1962; Stevens 1998, ch. 9): F2 and F3 reach the nasal's target
+                // within about 20 ms, and the change of place is heard in the vowel's
+                // transitions and at the release. Spread over the whole murmur, they left an
+                // m and an n that hardly differ.
+                n = track == 1 ? 0 : 2;
                 if ((s == N || s == EN) && vowel_class(p) == 1) {
                     if (track == 2) b -= (PhPlaceOf(p) & P_HIGHFRONT) ? 200 : 100;
                     if (track == 3) b -= 100;
@@ -387,7 +392,7 @@ void offset_transition(PhEngine& e, int track, int32_t& b, int32_t& n) {
                 if ((fs & F_PLOSIVE) && !(fs & F_VOICED) && track == 1) b += 100;
             }
             if (fs & F_NASAL) {
-                n = track == 1 ? 0 : len;
+                n = track == 1 ? 0 : 2;   // as at the onset: the murmur stands still
                 if ((s == N || s == EN) && vowel_class(x) == 1) {
                     if (track == 2) b -= (PhPlaceOf(x) & P_FRONTGLIDE) ? 200 : 100;
                     if (track == 3) b -= 100;
