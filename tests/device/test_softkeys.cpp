@@ -239,7 +239,11 @@ TEST_F(PadWindows, TheShowMessageOfARunThatEndedShowsNothing) {
     const std::string reports = screen_probe::Reports([&] {
         release.set();
         ASSERT_TRUE(parker.join(10000));
-        Settle();   // both show messages handled
+        // Both show messages handled. The second run posts its show just after it sets the
+        // shown flag the wait above ends on, so a ping may overtake it: ping until the
+        // running pad's shade is up (or plainly never comes).
+        Settle();
+        for (int i = 0; i < 100000 && !device::SoftKeyPad().ShadeWindow(); ++i) Settle();
     });
     EXPECT_EQ(reports, "") << "the pad was shown for the ended run, then again";
     EXPECT_NE(device::SoftKeyPad().ShadeWindow(), nullptr) << "the running one is shown";
