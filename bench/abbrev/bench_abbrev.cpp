@@ -57,7 +57,7 @@ void TimeExpand(const std::string& typed, Stats* s, bool expands) {
     }
     delete[] device::HandedOverText;
     device::HandedOverText = nullptr;
-    device::InputFlush();
+    ui::InputFlush();
 }
 
 void Print(Stats& s, const char* what) {

@@ -114,7 +114,7 @@ void shots(const std::string& dir) {
     }
     // The on-screen keyboard's two panels, and a key shown pressed on the first.
     ui::DrawKeyboardPanel();
-    device::KeyHit hit{ui::OskLetterLayout[33].x, ui::OskLetterLayout[33].y, 10, 33, 0};
+    ui::KeyHit hit{ui::OskLetterLayout[33].x, ui::OskLetterLayout[33].y, 10, 33, 0};
     ui::ShowKeyPressed(hit);
     save(dir + "/keyboard_letters.png");
     ui::ClearKeyPressed(hit);
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         device::TouchInput(x, y, 0);
         up.add(ms_since(t0));
-        device::InputFlush();
+        ui::InputFlush();
     }
     down.print("key press: pen-down to pressed look");
     up.print("key release: pen-up to key put back");

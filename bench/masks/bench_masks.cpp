@@ -75,19 +75,19 @@ void RunMaskingScreen(int slot, int presses, bench::Stats* stats) {
     language::SeqReset(0, 0, 0);
     std::thread feeder([=] {
         auto waiting = [] {
-            while (!device::LogicWaitingForInput.load()) std::this_thread::yield();
+            while (!ui::LogicWaitingForInput.load()) std::this_thread::yield();
         };
         for (int i = 0; i < presses; ++i) {
             waiting();
             const auto t0 = bench::Clock::now();
-            device::InputQueuePut(slot, 1);
-            device::InputQueuePut(slot | device::KEY_RELEASE, 1);
-            while (device::InputPending() > 0) std::this_thread::yield();
+            ui::InputQueuePut(slot, 1);
+            ui::InputQueuePut(slot | ui::KEY_RELEASE, 1);
+            while (ui::InputPending() > 0) std::this_thread::yield();
             waiting();
             stats->add(bench::ms_since(t0));
         }
         waiting();
-        device::InputQueuePut(vocab::TEXT_AREA_CODE, 1);
+        ui::InputQueuePut(vocab::TEXT_AREA_CODE, 1);
     });
     MaskingScreen();
     feeder.join();

@@ -66,7 +66,7 @@ void Plain(int, int, const MenuItem*) {}
 // The OK key: while the page is drawn it puts its own press into the queue, so that the run
 // loop takes it as its first input without waiting.
 void OkPressedAtOnce(int action, int, const MenuItem*) {
-    if (action == ui::MENU_DRAW) device::PostKey(ui::MenuFindOption(OkPressedAtOnce));
+    if (action == ui::MENU_DRAW) ui::PostKey(ui::MenuFindOption(OkPressedAtOnce));
     ui::MenuOk(action, 0, nullptr);
 }
 
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
             auto t0 = Clock::now();
             ui::MenuDrawAll(1);
             s.add(ms_since(t0));
-            device::InputFlush();
+            ui::InputFlush();
         }
         s.print("draw a full menu page (MenuDrawAll)");
         ui::EditorHide();
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
         draw.print("feedback menu: draw its first page");
         page.print("feedback menu: More Items (page swapped and drawn)");
         if (!shot_dir.empty()) save(shot_dir + "/feedback.png");
-        device::PostKey(15);   // OK
+        ui::PostKey(15);   // OK
         plat::clock_advance(100);
         logic.join();
         frame::WakeEvent = nullptr;
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
             });
             plat::clock_settle();
             save(shot_dir + (large ? "/box_large.png" : "/box_small.png"));
-            device::PostKey(1);
+            ui::PostKey(1);
             plat::clock_advance(100);
             logic.join();
         }

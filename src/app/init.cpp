@@ -112,17 +112,17 @@ void show_key_pressed(int key, int down) {
         device::KeyPressShow(1, nullptr);
         return;
     }
-    device::KeyHit hit;
+    ui::KeyHit hit;
     if (language::msgParser.bQwertyShown) {
         const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
         if (!keyboard.keys || key < 0 || key >= keyboard.count) return;
-        hit = device::KeyHit{keyboard.keys[key].x, keyboard.keys[key].y, 10, key, 0};
+        hit = ui::KeyHit{keyboard.keys[key].x, keyboard.keys[key].y, 10, key, 0};
     } else {
         const int layout = ui::GridKeyType();
         if (key < 0 || key > 0x7F || layout < 0 || layout >= ui::KEYTYPES || ui::KeyPitchWidth[layout] == 0) return;
         plat::ScreenRect rect;
         ui::KeyRect(&rect, key, 1, 1, layout);
-        hit = device::KeyHit{rect.left, rect.top, layout, key, 0};
+        hit = ui::KeyHit{rect.left, rect.top, layout, key, 0};
     }
     device::KeyPressShow(0, &hit);
 }
@@ -189,7 +189,7 @@ void RestoreSettings(int copy) {
 // What switch scanning asks of the device services, the toolkit and the vocabulary store.
 void InstallScanHost() {
     access_methods::ScanServices& h = access_methods::ScanHost;
-    h.post_key = device::PostKey;
+    h.post_key = ui::PostKey;
     h.board_signal = device::BoardSignal;
     h.click_beep = [](int ms, int scan) { device::ClickBeep(ms, scan); };
     h.tone_stop = device::ToneStop;
@@ -295,7 +295,7 @@ void InstallBluetoothHost() {
     h.suspended = [] { return frame::bSuspended.load() != 0; };
     h.idle = [] { device::IdleWork(1); };
     h.read_input = [] {
-        const int code = device::ReadInput(0);
+        const int code = ui::ReadInput(0);
         if (code < 0 || (code & 0x8000)) return -1;
         return code;
     };
@@ -418,7 +418,8 @@ void InstallHooks() {
     ui::InstallErrorReport();
     // The toolkit closes the soft key pad before a box or a menu and asks it for the key under
     // a point; the pad is the device services'.
-    ui::InstallSoftKeyPad(device::SoftKeyPadClose, device::SoftKeyAtPoint);
+    ui::ToolkitUpHooks().SoftKeyPadClose = device::SoftKeyPadClose;
+    ui::ToolkitUpHooks().SoftKeyAtPoint = device::SoftKeyAtPoint;
     ui::InstallStatusSources(&kStatusSources);
     InstallDiagHost();
     // A reset of the global settings takes effect at once: the tone controls and the gains of
@@ -444,7 +445,7 @@ void InstallHooks() {
     // The head pointer's hardware key zone at the top edge (above the grid), while a pointer
     // method is in force and the HPUserKeys setting is on. The access methods stay free of
     // the device services' types: the layer is made here from their two answers.
-    device::RegisterTouchLayer({"pointer zone", device::TOUCH_POINTER_ZONE, [](int x, int y, int* code, device::KeyHit*) {
+    ui::RegisterTouchLayer({"pointer zone", ui::TOUCH_POINTER_ZONE, [](int x, int y, int* code, ui::KeyHit*) {
                             if (y >= ui::KEY_GRID_TOP) return false;
                             if (!(access_methods::PointerMethodActive() && frame::status.HPUserKeys && y < 3)) return false;
                             *code = access_methods::PointerZoneKey(x);
@@ -506,7 +507,7 @@ void StartupInit() {
     language::ReloadTools();
     vocabfiles::MtiLoadToolbox();
     vocab::RebuildPageNames();
-    device::KeyRepeatInit();
+    ui::KeyRepeatInit();
     device::AutoPowerDownRestart();
     device::SerialOutputInit();
     device::BoardOutputSignal();

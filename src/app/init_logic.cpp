@@ -187,15 +187,15 @@ void user_defined_key(const char* text, uint32_t buttons) {
 
 void classify(int code) {
     switch (code) {
-    case device::KEY_UDK1: user_defined_key(frame::status.Udk1, 0x20 | 0x40); return;
-    case device::KEY_UDK2: user_defined_key(frame::status.Udk2, 0x20 | 0x80); return;
-    case device::KEY_UDK3: user_defined_key(frame::status.Udk3, 0); return;
-    case device::KEY_MENU:
+    case ui::KEY_UDK1: user_defined_key(frame::status.Udk1, 0x20 | 0x40); return;
+    case ui::KEY_UDK2: user_defined_key(frame::status.Udk2, 0x20 | 0x80); return;
+    case ui::KEY_UDK3: user_defined_key(frame::status.Udk3, 0); return;
+    case ui::KEY_MENU:
         Cycle.function = FN_GOTO_TOOLBOX;
         Cycle.is_function = true;
         return;
-    case device::KEY_SPEAK: take_setting_text(frame::status.TextArea); return;
-    case device::KEY_HANDOVER: {
+    case ui::KEY_SPEAK: take_setting_text(frame::status.TextArea); return;
+    case ui::KEY_HANDOVER: {
         const char* text = device::HandedOverText;
         device::HandedOverText = nullptr;
         if (text) {
@@ -206,7 +206,7 @@ void classify(int code) {
     }
     default: break;
     }
-    if (code >= device::KEY_PRED_FIRST && code <= device::KEY_PRED_LAST) {
+    if (code >= ui::KEY_PRED_FIRST && code <= ui::KEY_PRED_LAST) {
         if (!language::wpDisplay.bPredListShown) return;
         const char* word = language::WpSelectWord(code);
         if (!word) return;
@@ -223,8 +223,8 @@ void classify(int code) {
         }
         return;
     }
-    if (code == 0 && device::KeyboardWord != 0) {
-        keyboard_word(device::KeyboardWord);
+    if (code == 0 && ui::KeyboardWord != 0) {
+        keyboard_word(ui::KeyboardWord);
         return;
     }
     if (code >= 0 && code <= 107) grid_key(code);
@@ -235,7 +235,7 @@ void classify(int code) {
 void ClassifyInput(int code) { classify(code); }
 
 void DispatchInput(int code) {
-    if (apps::DataLogRecordsPositions() && code >= 0 && code <= 107 && device::KeyboardWord == 0) {
+    if (apps::DataLogRecordsPositions() && code >= 0 && code <= 107 && ui::KeyboardWord == 0) {
         char line[8];
         snprintf(line, sizeof line, "=%c%c", 'A' + (code & 15), '1' + (code >> 4));
         apps::DataLogAdd(line, "LOC");
@@ -297,21 +297,21 @@ int RunLogicLoop() {
             frame::BufFree(&device::PendingPredWord);
         }
 
-        int code = device::InputWait(device::IW_SPEAK | device::IW_MENU | device::IW_UDK1 | device::IW_UDK2 | device::IW_UDK3 | device::IW_MAIN | device::IW_KEYBOARD);
+        int code = ui::InputWait(ui::IW_SPEAK | ui::IW_MENU | ui::IW_UDK1 | ui::IW_UDK2 | ui::IW_UDK3 | ui::IW_MAIN | ui::IW_KEYBOARD);
         // Grid key 0 and a keyboard word both read as 0; the keyboard word tells them apart.
-        if (code == 0 && device::KeyboardWord != 0)
-            plat::trace("mailbox", "0x%04X", device::KeyboardWord);
+        if (code == 0 && ui::KeyboardWord != 0)
+            plat::trace("mailbox", "0x%04X", ui::KeyboardWord);
         else
             plat::trace("input", "0x%04X", code);
         if (ravu_shown) vocabfiles::RavuHide();
         // The release of the key that raised the notice is no new input: the panel stays
         // (shown again by the next round, its timer restarted) until a key or its timer.
-        if (sys_shown && !(code > 0 && (code & device::KEY_RELEASE))) language::HideSystemMessage();
+        if (sys_shown && !(code > 0 && (code & ui::KEY_RELEASE))) language::HideSystemMessage();
 
         DispatchInput(code);
         // Only a selection counts towards the return of a temporary page: the release of the
         // key that showed it, or a wait that timed out, is no selection.
-        if (code >= 0 && !(code & device::KEY_RELEASE)) vocab::PageReturnToggle();
+        if (code >= 0 && !(code & ui::KEY_RELEASE)) vocab::PageReturnToggle();
         if (frame::StopFlag) return 0;
     }
 }

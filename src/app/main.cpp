@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         return status;
     };
     host::Program program{[&ui] { return ui.running(); },
-                          [] { return device::LogicWaitingForInput.load() != 0 && device::InputPending() == 0; },
+                          [] { return ui::LogicWaitingForInput.load() != 0 && ui::InputPending() == 0; },
                           finish};
     int front = 0;
     if (streamed)

@@ -295,7 +295,7 @@ void EraseAllOption(int action, int, const ui::MenuItem*) {
     DrawSystemInfo(0);
     ui::MenuSetMessage(ui::PROMPT_MAINTENANCE_MENU, 0);
     ui::MenuDrawAll(0);
-    device::InputFlush();
+    ui::InputFlush();
 }
 
 void FactoryResetOption(int action, int, const ui::MenuItem*) {
@@ -331,7 +331,7 @@ void FactoryResetOption(int action, int, const ui::MenuItem*) {
     g_resetting = false;
     ui::MenuEnd();
     g_factory_reset = true;
-    device::InputFlush();
+    ui::InputFlush();
 }
 
 // Cancel puts the settings back as they were when the menu opened, but the page shown and the

@@ -79,13 +79,13 @@ void wake() {
 bool switch_keys_active() { return !frame::TextEntryActive && !access_methods::ScanIsTouch(); }
 
 plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
-    auto mailbox = [](uint32_t word) { device::MailboxPut(word); };
+    auto mailbox = [](uint32_t word) { ui::MailboxPut(word); };
     // The press and its release go into the queue together: the logic thread, which reads
     // the queue under ProgramLock, sees both before it looks at the keyboard word.
     auto post_pair = [](int code) {
         frame::ProgramLockGuard guard;
-        device::PostKey(code);
-        device::PostKey(code + device::KEY_RELEASE);
+        ui::PostKey(code);
+        ui::PostKey(code + ui::KEY_RELEASE);
     };
     switch (vk) {
     case plat::VK_ESCAPE:
@@ -95,17 +95,17 @@ plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
     case plat::VK_LEFT: mailbox(0x4B00); break;
     case plat::VK_UP: mailbox(0x4800); break;
     case plat::VK_DOWN: mailbox(0x5000); break;
-    case 0x70: mailbox(0x3B00); post_pair(device::KEY_UDK1); break;   // F1
-    case 0x71: mailbox(0x3C00); post_pair(device::KEY_UDK2); break;   // F2
-    case 0x72: mailbox(0x3D00); post_pair(device::KEY_UDK3); break;   // F3
+    case 0x70: mailbox(0x3B00); post_pair(ui::KEY_UDK1); break;   // F1
+    case 0x71: mailbox(0x3C00); post_pair(ui::KEY_UDK2); break;   // F2
+    case 0x72: mailbox(0x3D00); post_pair(ui::KEY_UDK3); break;   // F3
     case 0x73: mailbox(0x3E00); break;                        // F4
     case 0x74: mailbox(0x3F00); break;                        // F5
     case 0x75: mailbox(0x4000); break;                        // F6
-    case 0x76: post_pair(device::KEY_UDK2); break;                    // F7
-    case 0x77: mailbox(0x4200); post_pair(device::KEY_UDK1); break;   // F8
+    case 0x76: post_pair(ui::KEY_UDK2); break;                    // F7
+    case 0x77: mailbox(0x4200); post_pair(ui::KEY_UDK1); break;   // F8
     case 0x78:                                                // F9, the Tools button
         if (!device::ToolsButtonDown.exchange(1)) ++device::ToolsButtonPresses;
-        post_pair(device::KEY_MENU);
+        post_pair(ui::KEY_MENU);
         break;
     case 0x79:                                                // F10, the power button: the switch
         plat::board_set_switch(5, true);                      // poll posts it, or it wakes the device
@@ -197,7 +197,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
     case plat::WM_CHAR:
         if (wParam >= 32 && wParam <= 255) {
             if (switch_keys_active() && frame::KeySwitchBits != 0 && (wParam == '1' || wParam == '2')) return 1;
-            device::MailboxPut(static_cast<uint32_t>(wParam));
+            ui::MailboxPut(static_cast<uint32_t>(wParam));
             wake();
         }
         return plat::def_window_proc(hwnd, message, wParam, lParam);
@@ -205,7 +205,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
         uint32_t id = static_cast<uint32_t>(wParam & 0xFFFF);
         if (((id >= 0x8019 && id <= 0x801C) || id == 0x8031) && !ui::MenuActive()) {
             frame::ContextCommand = id;
-            device::MailboxPut(0x4606);
+            ui::MailboxPut(0x4606);
             wake();
         }
         return plat::def_window_proc(hwnd, message, wParam, lParam);

@@ -43,12 +43,12 @@ int DiagReadInput(int* idle_rounds, bool idle_work, int end_code, bool raw) {
         const int queued = ui::MenuAuditNextInput();
         return queued >= 0 ? queued : end_code;
     }
-    const int code = device::ReadInput(raw ? 1 : 0);
+    const int code = ui::ReadInput(raw ? 1 : 0);
     if (code >= 0) {
         *idle_rounds = 0;
         return code;
     }
-    device::LogicWaitingForInput = (*idle_rounds)++ > 0 ? 1 : 0;
+    ui::LogicWaitingForInput = (*idle_rounds)++ > 0 ? 1 : 0;
     if (idle_work) {
         device::IdleWork(1);
     } else if (frame::WakeEvent) {
@@ -56,7 +56,7 @@ int DiagReadInput(int* idle_rounds, bool idle_work, int end_code, bool raw) {
     } else {
         plat::sleep_ms(50);
     }
-    device::LogicWaitingForInput = 0;
+    ui::LogicWaitingForInput = 0;
     return -1;
 }
 
@@ -145,7 +145,7 @@ void TouchscreenTest() {
         }
         const int code = DiagReadInput(&idle, true, 1);
         if (stopping()) break;
-        if (code < 0 || (code & device::KEY_RELEASE)) continue;
+        if (code < 0 || (code & ui::KEY_RELEASE)) continue;
         if (presses.Take(code)) {
             plat::trace("diag", "touch calibration saved");
             device::SaveTouchCalibration();
@@ -206,11 +206,11 @@ struct KeyBox {
     Box box;
 };
 constexpr KeyBox kKeyBoxes[] = {
-    {device::KEY_POWER, {12, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_IO, 0}},
-    {device::KEY_MENU, {178, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_TOOLS, 0}},
-    {device::KEY_UDK1, {296, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_USER_1, 0}},
-    {device::KEY_UDK2, {414, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_USER_2, 0}},
-    {device::KEY_UDK3, {532, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_USER_3, 0}},
+    {ui::KEY_POWER, {12, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_IO, 0}},
+    {ui::KEY_MENU, {178, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_TOOLS, 0}},
+    {ui::KEY_UDK1, {296, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_USER_1, 0}},
+    {ui::KEY_UDK2, {414, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_USER_2, 0}},
+    {ui::KEY_UDK3, {532, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_USER_3, 0}},
 };
 constexpr KeyBox kSwitchBoxes[] = {
     {1, {300, 375, kSwitchBoxWidth, kSwitchBoxHeight, ui::PROMPT_DIAG_SWITCH_SELECT, 0}},
@@ -290,8 +290,8 @@ void show_joystick() {
 
 // An input code of the switch test lights or clears a key box; true when it was one.
 bool key_code(SwitchTestState& s, int code) {
-    const bool release = (code & device::KEY_RELEASE) != 0;
-    const int plain = code & ~device::KEY_RELEASE;
+    const bool release = (code & ui::KEY_RELEASE) != 0;
+    const int plain = code & ~ui::KEY_RELEASE;
     for (int i = 0; i < 5; ++i) {
         if (kKeyBoxes[i].code != plain) continue;
         if (i >= 2 && !key_boxes_shown()) return true;
@@ -457,7 +457,7 @@ void SerialTest() {
             int idle = 1, code = -1;
             for (int i = 0; i < 2 && code < 0; ++i) {
                 code = DiagReadInput(&idle, false);
-                if (code & device::KEY_RELEASE) code = -1;   // the release of the key that opened the test
+                if (code & ui::KEY_RELEASE) code = -1;   // the release of the key that opened the test
             }
             if (code >= 0 || stopping()) break;
             const SerialResults results = open ? SerialTestRound(*port) : SerialResults{};
@@ -510,7 +510,7 @@ void LcdColorTest() {
     int idle = 0;
     while (!stopping()) {
         const int code = DiagReadInput(&idle);
-        if (code >= 0 && !(code & device::KEY_RELEASE)) break;
+        if (code >= 0 && !(code & ui::KEY_RELEASE)) break;
     }
 }
 
@@ -535,7 +535,7 @@ void TrackerTest() {
         int idle = 0;
         while (!stopping()) {
             const int code = DiagReadInput(&idle);
-            if (code >= 0 && !(code & device::KEY_RELEASE)) break;
+            if (code >= 0 && !(code & ui::KEY_RELEASE)) break;
         }
     }
     access_methods::PointerTestFlag = 0;

@@ -248,7 +248,7 @@ ReminderRecord* g_alert_record = nullptr;
 // Takes the pressed look off the key shown pressed and ends the touch feedback.
 void LiftPressedKey() {
     device::KeyPressCancel();
-    if (ui::KeyShownPressed()) ui::ClearKeyPressed(device::KeyHit{});
+    if (ui::KeyShownPressed()) ui::ClearKeyPressed(ui::KeyHit{});
 }
 
 void ReminderSnoozeOpt(int action, int, const ui::MenuItem*) {
@@ -339,7 +339,7 @@ void ReminderAlert(ReminderRecord& r) {
         vocab::RedrawTitleStrip();
     }
     access_methods::ScanRestart();
-    device::InputFlush();
+    ui::InputFlush();
     access_methods::LedStateRestore();
 }
 

@@ -254,7 +254,7 @@ void AirCardConfigMenu() { RunConfigMenu(); }
 
 void AirCardConfigRefresh() {
     if (!g_menu_open.load() || g_refresh_pending.exchange(1)) return;
-    device::PostKey(ui::MENU_POINTER_CODE);
+    ui::PostKey(ui::MENU_POINTER_CODE);
 }
 
 }  // namespace comm

@@ -84,8 +84,8 @@ plat::LRESULT pad_proc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam, p
     case plat::WM_SETCURSOR: return 1;
     case plat::WM_KEYDOWN:
         if (wParam == kF9) {
-            device::PostKey(HW_TOOLS_KEYCODE);
-            device::PostKey(HW_TOOLS_KEYCODE | device::KEY_RELEASE);
+            ui::PostKey(HW_TOOLS_KEYCODE);
+            ui::PostKey(HW_TOOLS_KEYCODE | ui::KEY_RELEASE);
         } else if (wParam == plat::VK_ESCAPE) {
             SoftKeyPad().RequestClose();
         }
@@ -188,7 +188,7 @@ bool SoftKeys::Run(int* key) {
     m_bActive = 1;
     ui::bSoftKeyPadShown = 1;
     access_methods::ScanStop();
-    device::InputFlush();
+    ui::InputFlush();
     // The shade covers the message window: its caret stops blinking (erased first, so the
     // screen the shade saves and restores holds no bar) until the pad is gone.
     ui::CaretBlinkStop();
@@ -196,10 +196,10 @@ bool SoftKeys::Run(int* key) {
     plat::post_message(frame::hMainWnd, WM_SHOW_SOFTKEYS, run, 0);
     int chosen = -1, idle_rounds = 0;
     while (chosen < 0 && !m_bClosing && !frame::StopFlag && !frame::ExitRequested) {
-        const int code = device::ReadInput(0);
+        const int code = ui::ReadInput(0);
         // A keyboard word reads as 0 too: it is never the Tools key. Esc closes the pad.
-        if (code == 0 && device::KeyboardWord != 0) {
-            if (device::KeyboardWord == 27) m_bClosing = 1;
+        if (code == 0 && ui::KeyboardWord != 0) {
+            if (ui::KeyboardWord == 27) m_bClosing = 1;
         } else if (code == 0 || code == HW_TOOLS_KEYCODE) {
             chosen = HW_TOOLS_KEYCODE;
         } else if (code == 16 || code == 32 || code == 48) {
@@ -208,9 +208,9 @@ bool SoftKeys::Run(int* key) {
         if (chosen >= 0 || m_bClosing) break;
         // Waiting here is waiting for input, as in the pump, once a round of idle work ran.
         // Until the pad is up, the UI thread still has the input that came meanwhile to hand on.
-        device::LogicWaitingForInput = idle_rounds++ > 0 && m_bShown ? 1 : 0;
+        ui::LogicWaitingForInput = idle_rounds++ > 0 && m_bShown ? 1 : 0;
         device::IdleWork(1);
-        device::LogicWaitingForInput = 0;
+        ui::LogicWaitingForInput = 0;
         if (auto* check = frame::roofHooks.SoftKeyPadIdle.load()) check();
     }
     const bool closed = m_bClosing != 0;

@@ -163,8 +163,8 @@ void FieldOfViewOption(int action, int key, const ui::MenuItem*) {
 void UseKeyReleaseOption(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_INCREASE && !status.UseKeyRelease && !ui::TestModeOn()) {
         for (;;) {
-            const int code = device::InputWait(device::IW_MENU);
-            if (code & device::KEY_RELEASE) break;
+            const int code = ui::InputWait(ui::IW_MENU);
+            if (code & ui::KEY_RELEASE) break;
         }
         IntSettingSet(status.UseKeyRelease, 1);
     } else if (action == ui::MENU_DECREASE) {

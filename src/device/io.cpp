@@ -59,20 +59,20 @@ bool WaitPowerKeyRelease() {
         if (frame::ExitRequested.exchange(0) && !frame::StopFlag) PowerOff(1, 0, 1, 0, 0);
         if (frame::StopFlag) return false;
         // Raw: a second press of the power key is only dropped.
-        const int c = ReadInput(1);
-        if (c == (KEY_POWER | KEY_RELEASE)) return true;
-        if (c == 0 && KeyboardWord) {
-            plat::trace("input", "dropped keyboard word 0x%04X", KeyboardWord);
-            KeyboardWord = 0;
+        const int c = ui::ReadInput(1);
+        if (c == (ui::KEY_POWER | ui::KEY_RELEASE)) return true;
+        if (c == 0 && ui::KeyboardWord) {
+            plat::trace("input", "dropped keyboard word 0x%04X", ui::KeyboardWord);
+            ui::KeyboardWord = 0;
         } else if (c >= 0) {
             plat::trace("input", "dropped 0x%04X", c);
         }
         if (c >= 0) idle_rounds = 0;
         // Once the button is up its release is on the way: that is no rest yet.
         const bool held = (plat::board_switch_word() & kPowerButtonBit) != 0;
-        LogicWaitingForInput = idle_rounds > 0 && held ? 1 : 0;
+        ui::LogicWaitingForInput = idle_rounds > 0 && held ? 1 : 0;
         IdleWork(1);
-        LogicWaitingForInput = 0;
+        ui::LogicWaitingForInput = 0;
         // The idle work took the device off (a dead battery, auto power-down) and it woke
         // again: the press went the way the key would have taken it, and the wake emptied the
         // ring, this press's release with it.
@@ -140,7 +140,7 @@ namespace {
 // The key state's hold on a press of a grid key: not for the prediction list's entries while
 // it is shown, the soft key pad's keys, codes from 112 on, nor while a key is being picked.
 bool KeyHeldBack(int key, bool prompted) {
-    const bool unfiltered = (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && language::wpDisplay.bPredListShown) ||
+    const bool unfiltered = (key >= ui::KEY_PRED_FIRST && key <= ui::KEY_PRED_LAST && language::wpDisplay.bPredListShown) ||
                             ui::bSoftKeyPadShown || key >= 112;
     return !unfiltered && !vocab::storeFlags.bKeyPicking && vocab::VocabHoldsBack(key, prompted);
 }

@@ -7,54 +7,6 @@
 
 namespace device {
 
-// The queue's names as the device services and their callers have always used them.
-using ui::AutoRepeatTable;
-using ui::Delay;
-using ui::InputFlush;
-using ui::InputMailbox;
-using ui::InputPending;
-using ui::InputQueue;
-using ui::InputQueuePut;
-using ui::InputQueueState;
-using ui::InputsTaken;
-using ui::InputUnread;
-using ui::InputWait;
-using ui::IW_KEYBOARD;
-using ui::IW_MAIN;
-using ui::IW_MENU;
-using ui::IW_RAW;
-using ui::IW_SOFTKEYS;
-using ui::IW_SPEAK;
-using ui::IW_UDK1;
-using ui::IW_UDK2;
-using ui::IW_UDK3;
-using ui::INPUT_RING;
-using ui::KEY_HANDOVER;
-using ui::KEY_MENU;
-using ui::KEY_POWER;
-using ui::KEY_PRED_FIRST;
-using ui::KEY_PRED_LAST;
-using ui::KEY_RELEASE;
-using ui::KEY_SPEAK;
-using ui::KEY_STATUS_FIRST;
-using ui::KEY_STATUS_LAST;
-using ui::KEY_UDK1;
-using ui::KEY_UDK2;
-using ui::KEY_UDK3;
-using ui::KeyboardWord;
-using ui::KeyRepeatInit;
-using ui::KeyRepeatTick;
-using ui::LogicWaitingForInput;
-using ui::MailboxPut;
-using ui::MailboxPutBack;
-using ui::MailboxTake;
-using ui::PostKey;
-using ui::ReadInput;
-using ui::RepeatDelays;
-using ui::TEST_PACING;
-using ui::TestCycleCount;
-using ui::WaitWake;
-
 // The text handed over by the serial input for key 223 (taken and freed by the loop).
 extern const char* HandedOverText;
 

@@ -32,7 +32,7 @@ namespace {
 // where the locked functions are refused one by one instead.
 bool menu_button_locked(int flags) {
     if (!ui::IsSystemLocked()) return false;
-    return !((flags & IW_MAIN) && frame::status.CrntPage == 3 && !frame::IconSequenceMode());
+    return !((flags & ui::IW_MAIN) && frame::status.CrntPage == 3 && !frame::IconSequenceMode());
 }
 
 // Follows the Tools button while the hold timer runs, in steps of 50 ms: true when it was
@@ -107,15 +107,15 @@ bool menu_button_unlocks() {
 int ToolsButtonInput(int flags) {
     if (menu_button_locked(flags)) {
         // Held to the end (and the password given), the button goes to the toolbox at once.
-        return menu_button_unlocks() ? KEY_MENU : -1;
+        return menu_button_unlocks() ? ui::KEY_MENU : -1;
     }
-    if ((flags & IW_SOFTKEYS) == IW_SOFTKEYS) {
+    if ((flags & ui::IW_SOFTKEYS) == ui::IW_SOFTKEYS) {
         // A caller that takes the Tools button and all three user keys takes the pad's
         // choice of them: the pad opens, and the key chosen there is the input.
         int chosen = -1;
         return device::SoftKeyPad().Run(&chosen) ? chosen : -1;
     }
-    return KEY_MENU;
+    return ui::KEY_MENU;
 }
 
 }  // namespace device

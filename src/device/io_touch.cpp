@@ -42,7 +42,7 @@ struct TouchState {
     int activation_timer = -1;
     int wake_guard_timer = -1;
     int feedback_timer = -1;
-    KeyHit current, previous;
+    ui::KeyHit current, previous;
     bool shown = false;      // a key is shown pressed
     bool switch_down = false;   // the touch pressed the scanning switch and has not let go
     // A wait that a tap ends (TouchWaitOpen): open, and whether a tap came. Under ProgramLock.
@@ -102,7 +102,7 @@ void run_feedback(TouchState::Step step) {
 }
 
 // Posts a key and its release the way the pen delivered them.
-void post(int code) { PostKey(code); }
+void post(int code) { ui::PostKey(code); }
 
 // While a wait takes taps, the pen's press (its lift with key release, where the lift acts) is
 // the wait's: the layers are not asked, nothing is posted and no key shows pressed. The lift of
@@ -128,9 +128,9 @@ bool taken_by_wait(int down) {
 
 void TouchToKey(int x, int y, int down) {
     if (taken_by_wait(down)) return;
-    KeyHit hit;
+    ui::KeyHit hit;
     if (frame::status.UseKeyRelease) {
-        int code = TouchHitTest(x, y, &hit);
+        int code = ui::TouchHitTest(x, y, &hit);
         if (down) {
             if (code != touch.tracked) {
                 if (code >= 0)
@@ -143,13 +143,13 @@ void TouchToKey(int x, int y, int down) {
             KeyPressShow(1, nullptr);
             access_methods::ScanStop();
             post(touch.tracked);
-            post(touch.tracked | KEY_RELEASE);
+            post(touch.tracked | ui::KEY_RELEASE);
             touch.tracked = -1;
         }
         return;
     }
     if (down) {
-        int code = TouchHitTest(x, y, &hit);
+        int code = ui::TouchHitTest(x, y, &hit);
         if (code < 0) {
             touch.tracked = -1;
             return;
@@ -157,7 +157,7 @@ void TouchToKey(int x, int y, int down) {
         access_methods::ScanStop();
         KeyPressShow(0, &hit);
         post(code);
-        touch.tracked = code | KEY_RELEASE;
+        touch.tracked = code | ui::KEY_RELEASE;
     } else {
         if (touch.tracked >= 0) {
             access_methods::ScanStop();
@@ -175,7 +175,7 @@ void TouchToKey(int x, int y, int down) {
 namespace {
 
 // A touch hook's claim takes the point; nothing is posted.
-bool touch_hook_layer(int x, int y, int* code, KeyHit*) {
+bool touch_hook_layer(int x, int y, int* code, ui::KeyHit*) {
     auto* hook = TouchHook.load();
     if (!hook || !hook(x, y)) return false;
     *code = -1;
@@ -184,7 +184,7 @@ bool touch_hook_layer(int x, int y, int* code, KeyHit*) {
 
 // The key grid takes every point that reaches it; with the Touch access method a key the
 // access methods hold back gives nothing.
-bool key_grid_layer(int x, int y, int* code, KeyHit* hit) {
+bool key_grid_layer(int x, int y, int* code, ui::KeyHit* hit) {
     *code = PointToKey(x, y, hit);
     if (*code >= 0 && frame::status.SelTech == 0 && !access_methods::KeyInputAllowed(*code)) *code = -1;
     return true;
@@ -193,13 +193,13 @@ bool key_grid_layer(int x, int y, int* code, KeyHit* hit) {
 }  // namespace
 
 void RegisterDeviceTouchLayers() {
-    RegisterTouchLayer({"touch hook", TOUCH_HOOK, touch_hook_layer});
-    RegisterTouchLayer({"key grid", TOUCH_KEY_GRID, key_grid_layer});
+    ui::RegisterTouchLayer({"touch hook", ui::TOUCH_HOOK, touch_hook_layer});
+    ui::RegisterTouchLayer({"key grid", ui::TOUCH_KEY_GRID, key_grid_layer});
 }
 
 // ---------------------------------------------------------------- grid and keyboard
 
-int PointToKey(int x, int y, KeyHit* hit) {
+int PointToKey(int x, int y, ui::KeyHit* hit) {
     FRAME_CHECK(y >= 0 && y < SCREEN_HEIGHT);
     FRAME_CHECK(x >= 0 && x < SCREEN_WIDTH);
     if (x < ui::KEY_GRID_LEFT || x > 797 || y < ui::KEY_GRID_TOP || y > 601) return -1;
@@ -223,12 +223,12 @@ int PointToKey(int x, int y, KeyHit* hit) {
     return code;
 }
 
-int HitTestKeyTable(int x, int y, KeyHit* hit) {
+int HitTestKeyTable(int x, int y, ui::KeyHit* hit) {
     const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
     for (int i = 0; i < keyboard.count; ++i) {
         const int kx = keyboard.keys[i].x, ky = keyboard.keys[i].y;
         if (x >= kx && x < kx + 70 && y >= ky && y < ky + 62) {
-            if (hit) *hit = KeyHit{kx, ky, 10, i, 0};
+            if (hit) *hit = ui::KeyHit{kx, ky, 10, i, 0};
             return i;
         }
     }
@@ -377,10 +377,10 @@ void TouchKeyByCode(int key) {
                    : PointToKey(std::min(x, SCREEN_WIDTH - 1), std::min(y, SCREEN_HEIGHT - 1), nullptr);
     if (code < 0 || code > 255) return;
     uint8_t c = static_cast<uint8_t>(code);
-    InputUnread(&c, 1);
+    ui::InputUnread(&c, 1);
 }
 
-void KeyPressShow(int mode, const KeyHit* hit) {
+void KeyPressShow(int mode, const ui::KeyHit* hit) {
     if (mode == 0) {
         if (!hit) {
             frame::AssertFailed("pkey3d", __FILE__, __LINE__);
@@ -388,10 +388,10 @@ void KeyPressShow(int mode, const KeyHit* hit) {
         }
         // A record without a key (what was hit has no look of its own), prediction entries and
         // keys under the page's scene picture get no feedback.
-        if (hit->code < 0 || (hit->code >= KEY_PRED_FIRST && hit->code <= KEY_PRED_LAST) ||
+        if (hit->code < 0 || (hit->code >= ui::KEY_PRED_FIRST && hit->code <= ui::KEY_PRED_LAST) ||
             vocab::PageSceneCoversKey(hit->code))
             return;
-        KeyHit h = *hit;
+        ui::KeyHit h = *hit;
         h.pressed = 0;
         frame::ProgramLockGuard guard;   // the touch state: the logic thread cancels the feedback
         if (touch.shown) {

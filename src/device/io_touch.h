@@ -14,25 +14,6 @@
 
 namespace device {
 
-// The hit-test layers are the toolkit's (ui/touch_layers.h); their names as the device
-// services and their callers have always used them.
-using ui::KeyHit;
-using ui::RegisterTouchLayer;
-using ui::TouchHitTest;
-using ui::TouchLayer;
-using ui::TouchLayerNames;
-using ui::TouchLayerOrder;
-using ui::TouchLayerTest;
-using ui::TOUCH_HOOK;
-using ui::TOUCH_KEY_GRID;
-using ui::TOUCH_KEYBOARD;
-using ui::TOUCH_MENU;
-using ui::TOUCH_POINTER_ZONE;
-using ui::TOUCH_PREDICTION;
-using ui::TOUCH_SOFT_KEY_PAD;
-using ui::TOUCH_SPEAK_KEY;
-using ui::TOUCH_STATUS_KEYS;
-
 // From the window procedure: down 1 on pen down and drag, 0 on release.
 void TouchInput(int x, int y, int down);
 // A touch hook another part of the program installs over the key grid (the layer TOUCH_HOOK):
@@ -56,13 +37,13 @@ void TouchWaitOpen();
 bool TouchWaitTapped();
 bool TouchWaitClose();
 // The grid key code at a point (row << 4 | column), -1 outside the grid; fills hit.
-int PointToKey(int x, int y, KeyHit* hit);
+int PointToKey(int x, int y, ui::KeyHit* hit);
 // The QWERTY key table entry whose 70 x 62 cell holds the point, -1 when none.
-int HitTestKeyTable(int x, int y, KeyHit* hit);
+int HitTestKeyTable(int x, int y, ui::KeyHit* hit);
 // Acts on a grid key as if it were touched: its code is read next from the input ring.
 void TouchKeyByCode(int key);
 // Mode 0 shows the key pressed, mode 1 releases it.
-void KeyPressShow(int mode, const KeyHit* hit);
+void KeyPressShow(int mode, const ui::KeyHit* hit);
 void KeyPressCancel();
 int HasTouchCalibration();
 void CalibrateTouch(int a, int b);

@@ -123,8 +123,8 @@ int pointer_port_write(uint8_t byte) {
 }
 
 int pointer_hit_test(int x, int y, int* key_x, int* key_y) {
-    KeyHit hit;
-    const int code = TouchHitTest(x, y, &hit, false);
+    ui::KeyHit hit;
+    const int code = ui::TouchHitTest(x, y, &hit, false);
     *key_x = hit.x;
     *key_y = hit.y;
     return code;
@@ -161,7 +161,7 @@ void InstallPointerHost(void (*post_main)(uint32_t message, uintptr_t wParam), v
     h.serial_transfer = [] { return device::doing_mti.load() != 0; };
     h.key_repeat_stop = [] {
         frame::ProgramLockGuard guard;
-        if (InputQueue.repeat_timer >= 0) frame::TimerStop(InputQueue.repeat_timer);
+        if (ui::InputQueue.repeat_timer >= 0) frame::TimerStop(ui::InputQueue.repeat_timer);
     };
     h.pointer_menu_current = pointer_menu_current;
     h.platform_type = PlatformType;

@@ -192,7 +192,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     if (ExternalPowerPresent()) cover();
     plat::set_device_off(true);
     const int32_t halted_before = frame::bHalted.exchange(1);
-    LogicWaitingForInput = 1;
+    ui::LogicWaitingForInput = 1;
 
     bool charger_waited = false;
     const char* source = nullptr;
@@ -261,7 +261,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         CodecRegAccess(130, 224, 1);
     }
     plat::sleep_ms(4000);
-    InputFlush();
+    ui::InputFlush();
     AudioSetRoute(0);
     ApplyBrightness();
     {
@@ -273,7 +273,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     {
         // The rest of the wake happens under "Please Wait...".
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
-        LogicWaitingForInput = 0;
+        ui::LogicWaitingForInput = 0;
         frame::bSuspended = 0;
         // Modules that were powered down are powered and started again; the workers resume;
         // the phone comes back and draws its status.

@@ -138,9 +138,9 @@ bool confirm_erase() {
 // A key of the edited screen: a grid place, or 127 for the text area.
 int read_place() {
     for (;;) {
-        const int code = device::InputWait(device::IW_SPEAK);
-        if (code & device::KEY_RELEASE) continue;
-        if (code == device::KEY_SPEAK || (code >= 0 && code < 112)) return code;
+        const int code = ui::InputWait(ui::IW_SPEAK);
+        if (code & ui::KEY_RELEASE) continue;
+        if (code == ui::KEY_SPEAK || (code >= 0 && code < 112)) return code;
     }
 }
 
@@ -151,7 +151,7 @@ void PatternMakeNew() {
         ui::OutsideMenu outside;
         access_methods::LedStateSave();
         ui::ClearScreen(0);
-        device::InputFlush();
+        ui::InputFlush();
         draw_edited_screen(e.page, nullptr);
         access_methods::ScanStart(0);
         access_methods::LedStateRestore();
@@ -163,11 +163,11 @@ void PatternMakeNew() {
         while (!done && e.work.count < access_methods::MAX_BLKS) {
             ui::MenuSetMessage(ui::PROMPT_SELECT_TOP_LEFT_OF_BLOCK, 0);
             const int first = read_place();
-            if (first == device::KEY_SPEAK) break;
+            if (first == ui::KEY_SPEAK) break;
             ui::MenuSetMessage(ui::PROMPT_SELECT_BOTTOM_RIGHT_OF_BLOCK, 0);
             for (;;) {
                 const int second = read_place();
-                if (second == device::KEY_SPEAK) {
+                if (second == ui::KEY_SPEAK) {
                     done = true;
                     break;
                 }
@@ -186,7 +186,7 @@ void PatternMakeNew() {
         // The key that ended the drawing (the text area) is still shown pressed: its look goes
         // now, on the screen it was put on, not later over the editor's title line.
         device::KeyPressCancel();
-        if (ui::KeyShownPressed()) ui::ClearKeyPressed(device::KeyHit{});
+        if (ui::KeyShownPressed()) ui::ClearKeyPressed(ui::KeyHit{});
     }
     ui::MenuRedraw();
 }
@@ -306,8 +306,8 @@ void mi_animate(int action, int key, const ui::MenuItem*) {
             DrawPatternMiniature();
             const uint32_t start = plat::tick_count();
             while (pressed < 0 && plat::tick_count() - start < kPreviewStep * 10) {
-                const int code = device::ReadInput(0);
-                if (code >= 0 && !(code & device::KEY_RELEASE)) pressed = code;
+                const int code = ui::ReadInput(0);
+                if (code >= 0 && !(code & ui::KEY_RELEASE)) pressed = code;
                 else device::IdleWork(1);
             }
         }

@@ -176,9 +176,9 @@ int SendToMainPort(const char* bytes, int count) {
             // of idle work has run the wait counts as a rest. A ring that drains is no rest.
             const bool held = prompt != ui::PROMPT_BUSY_SENDING_DATA;
             if (!held) held_rounds = 0;
-            LogicWaitingForInput = held && held_rounds > 0 ? 1 : 0;
+            ui::LogicWaitingForInput = held && held_rounds > 0 ? 1 : 0;
             IdleWork(1);
-            LogicWaitingForInput = 0;
+            ui::LogicWaitingForInput = 0;
             if (held) ++held_rounds;
             AutoPowerDownRestart();
         }
@@ -228,9 +228,9 @@ bool HidWaitStep(int kind, bool waiting) {
     // While the computer takes nothing, the program waits for the computer or for Cancel as a
     // menu waits for input: once a round of idle work has run the wait counts as a rest. The
     // step between paced characters is no wait: the send goes on right after it.
-    LogicWaitingForInput = waiting && hid_wait_rounds > 0 ? 1 : 0;
+    ui::LogicWaitingForInput = waiting && hid_wait_rounds > 0 ? 1 : 0;
     IdleWork(1);
-    LogicWaitingForInput = 0;
+    ui::LogicWaitingForInput = 0;
     if (waiting) ++hid_wait_rounds;
     AutoPowerDownRestart();
     return false;

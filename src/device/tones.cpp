@@ -163,7 +163,7 @@ void PlayAlarm() {
     plat::trace("tone", "alarm");
     if (ui::TestModeOn()) return;
     access_methods::ScanStop();
-    if (InputQueue.repeat_timer >= 0) frame::TimerStop(InputQueue.repeat_timer);
+    if (ui::InputQueue.repeat_timer >= 0) frame::TimerStop(ui::InputQueue.repeat_timer);
     ToneStop();
     speech::SpeechStop();
     if (speech::playerFlags.bSoundPlaying) {
@@ -192,8 +192,8 @@ void PlayAlarm() {
         // The program clock bounds the wait too, should the timer thread not run.
         const plat::Millis limit = plat::now_ms() + units * 10 + 100;
         while (!frame::TimerExpired(timer) && plat::now_ms() < limit) {
-            const int code = ReadInput(0);
-            if ((code >= 0 && !(code & KEY_RELEASE)) || frame::StopFlag) return false;
+            const int code = ui::ReadInput(0);
+            if ((code >= 0 && !(code & ui::KEY_RELEASE)) || frame::StopFlag) return false;
             plat::sleep_ms(5);
             IdleWork(0);
         }

@@ -81,9 +81,9 @@ int WaitForTransferStorage(int, int) {
         // Nothing happens here until a medium is inserted or Cancel is pressed: the program
         // waits for input as a menu does (the idle work goes on, input wakes it at once, and
         // once a round has run the wait counts as a rest).
-        LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
+        ui::LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
         IdleWork(1);
-        LogicWaitingForInput = 0;
+        ui::LogicWaitingForInput = 0;
     }
     box.Close();
     return result;

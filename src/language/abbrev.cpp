@@ -147,8 +147,8 @@ const char* ExpandAbbreviation() {
         plat::trace_line("abbrev " + device::OutputQuoted(word, n) + " " +
                          device::OutputQuoted(pending, static_cast<int>(strlen(pending))));
     device::HandedOverText = pending;
-    device::PostKey(device::KEY_HANDOVER);
-    device::PostKey(device::KEY_HANDOVER | device::KEY_RELEASE);
+    ui::PostKey(ui::KEY_HANDOVER);
+    ui::PostKey(ui::KEY_HANDOVER | ui::KEY_RELEASE);
     return pending;
 }
 
@@ -266,8 +266,8 @@ void RunList() {
         const uint32_t start = plat::tick_count();
         int pressed = -1;
         while (pressed < 0 && plat::tick_count() - start < kAutoAdvanceMs) {
-            const int code = device::ReadInput(0);
-            if (code >= 0 && !(code & device::KEY_RELEASE)) pressed = code;
+            const int code = ui::ReadInput(0);
+            if (code >= 0 && !(code & ui::KEY_RELEASE)) pressed = code;
             else device::IdleWork(1);
         }
         if (pressed >= 0) {

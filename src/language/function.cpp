@@ -157,8 +157,8 @@ void WaitAnyKey() {
     speech::SpeechFlush(1);
     // The release of the key that started the message is no new input.
     for (;;) {
-        const int code = device::InputWait(device::IW_KEYBOARD | device::IW_MENU | device::IW_SPEAK);
-        if (!(code & device::KEY_RELEASE) || frame::StopFlag) break;
+        const int code = ui::InputWait(ui::IW_KEYBOARD | ui::IW_MENU | ui::IW_SPEAK);
+        if (!(code & ui::KEY_RELEASE) || frame::StopFlag) break;
     }
 }
 

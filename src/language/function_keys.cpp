@@ -106,8 +106,8 @@ namespace {
 using frame::status;
 
 // The inputs a key choice takes: the text area (127), the Tools button, the user keys, raw.
-constexpr int KEY_CHOICE_INPUT = device::IW_SPEAK | device::IW_MENU | device::IW_RAW | device::IW_UDK1 |
-                                 device::IW_UDK2 | device::IW_UDK3;
+constexpr int KEY_CHOICE_INPUT = ui::IW_SPEAK | ui::IW_MENU | ui::IW_RAW | ui::IW_UDK1 |
+                                 ui::IW_UDK2 | ui::IW_UDK3;
 // The message line names at most this much of a text to store; a longer one shows its first
 // STORE_SHOWN_CHARS characters and "...".
 constexpr int STORE_SHOWN_MAX = 50, STORE_SHOWN_CHARS = 47;
@@ -147,7 +147,7 @@ bool OnGrid(int key) {
 // A key no key function can act on: status keys, device buttons, prediction entries, places
 // off the grid, or any key while a message box is up.
 bool InvalidKey(int key) {
-    return key >= device::KEY_MENU || !OnGrid(key) || ui::menuState.MenuMessageSuppressed.load();
+    return key >= ui::KEY_MENU || !OnGrid(key) || ui::menuState.MenuMessageSuppressed.load();
 }
 
 // Shows the keys again where what the user may choose is drawn differently now: in page mode a
@@ -160,8 +160,8 @@ void ShowChoosableKeys() {
 // The next key pressed (releases skipped; what was typed ahead is kept).
 int WaitKeyChoice() {
     for (;;) {
-        const int code = device::InputWait(KEY_CHOICE_INPUT);
-        if (code >= 0 && !(code & device::KEY_RELEASE)) return code;
+        const int code = ui::InputWait(KEY_CHOICE_INPUT);
+        if (code >= 0 && !(code & ui::KEY_RELEASE)) return code;
     }
 }
 
@@ -274,7 +274,7 @@ void SetUpKey(int key, int divevav_key, int hide_show_key, int cancel_key) {
         RedrawMainScreen();
         return;
     }
-    if (key == cancel_key || key == device::KEY_SPEAK) return;
+    if (key == cancel_key || key == ui::KEY_SPEAK) return;
     if (InvalidKey(key)) {
         plat::trace("refused", "key setup %d", key);
         device::Rasp();
@@ -466,7 +466,7 @@ void StoreTextToKey() {
     ShowChoosableKeys();
     const int key = WaitKeyChoice();
     plat::trace("keys", "store on %d", key);
-    if (key != device::KEY_SPEAK) {
+    if (key != ui::KEY_SPEAK) {
         if (InvalidKey(key)) {
             plat::trace("refused", "store text key %d", key);
             device::Rasp();

@@ -219,26 +219,26 @@ void GetKeyInput(int accept) {
         if (msgParser.CurrentChar || msgParser.CurrentCode || frame::StopFlag) return;
         vocab::PageReturnToggle();
         RefreshPrediction();
-        const int key = device::InputWait(accept ? 186 : 128);
-        if (key < 0 || (key & device::KEY_RELEASE)) continue;
-        if (key == device::KEY_MENU) {
+        const int key = ui::InputWait(accept ? 186 : 128);
+        if (key < 0 || (key & ui::KEY_RELEASE)) continue;
+        if (key == ui::KEY_MENU) {
             msgParser.CurrentCode = FN_GOTO_TOOLBOX;
-        } else if (key >= device::KEY_UDK1 && key <= device::KEY_UDK3) {
+        } else if (key >= ui::KEY_UDK1 && key <= ui::KEY_UDK3) {
             // The user key's whole text plays, not only its first bytes.
-            const char* text = key == device::KEY_UDK1   ? static_cast<const char*>(frame::status.Udk1)
-                               : key == device::KEY_UDK2 ? static_cast<const char*>(frame::status.Udk2)
+            const char* text = key == ui::KEY_UDK1   ? static_cast<const char*>(frame::status.Udk1)
+                               : key == ui::KEY_UDK2 ? static_cast<const char*>(frame::status.Udk2)
                                                         : static_cast<const char*>(frame::status.Udk3);
             PlayText(text, 265, kCallerUserKey, nullptr);
-        } else if (key == device::KEY_HANDOVER) {
+        } else if (key == ui::KEY_HANDOVER) {
             const char* text = device::HandedOverText;
             device::HandedOverText = nullptr;
             if (text) {
                 PlayText(text, 8150, kCallerPendingText, "ABX");
                 delete[] text;
             }
-        } else if (key == 0 && device::KeyboardWord != 0) {
-            KeyboardInput(device::KeyboardWord);
-        } else if (key >= device::KEY_PRED_FIRST && key <= device::KEY_PRED_LAST) {
+        } else if (key == 0 && ui::KeyboardWord != 0) {
+            KeyboardInput(ui::KeyboardWord);
+        } else if (key >= ui::KEY_PRED_FIRST && key <= ui::KEY_PRED_LAST) {
             if (wpDisplay.bPredListShown) PlayText(WpSelectWord(key), 265, kCallerPrediction, "WPR");
         } else if (key <= 107) {
             if (msgParser.bQwertyShown) {

@@ -51,7 +51,7 @@ constexpr uint8_t kStageSlot = 2;
 constexpr int kClipLetter = 'C';
 constexpr int kUndoLetter = 'U';
 // The input the key selection takes: the soft key pad's codes, raw.
-constexpr int kSelectFlags = device::IW_MENU | device::IW_RAW | device::IW_UDK1 | device::IW_UDK2 | device::IW_UDK3;
+constexpr int kSelectFlags = ui::IW_MENU | ui::IW_RAW | ui::IW_UDK1 | ui::IW_UDK2 | ui::IW_UDK3;
 
 std::string CopyPath(int letter) { return device::RspFilePath(&kCopySlot, 1, letter); }
 
@@ -173,8 +173,8 @@ int SelectKey(int prompt) {
     {
         ui::OutsideMenu outside;
         do {
-            code = device::InputWait(kSelectFlags);
-        } while ((code & device::KEY_RELEASE) && !frame::StopFlag);
+            code = ui::InputWait(kSelectFlags);
+        } while ((code & ui::KEY_RELEASE) && !frame::StopFlag);
     }
     vocab::RestoreScreenState(screen);
     if (frame::IconSequenceMode()) {
@@ -184,7 +184,7 @@ int SelectKey(int prompt) {
         SeqUpdateState(0, 1);
     }
     if (editor_shown) ui::EditorShow();
-    if ((code == 0 && device::KeyboardWord != 0) || code >= device::KEY_MENU || code < 0 || ui::keyDraw.ModalPanelCount > 0) {
+    if ((code == 0 && ui::KeyboardWord != 0) || code >= ui::KEY_MENU || code < 0 || ui::keyDraw.ModalPanelCount > 0) {
         device::Rasp();
         return -1;
     }
@@ -511,7 +511,7 @@ int KeyCopy(int key) {
 void KeyCut(int key) {
     const int code = KeyCopy(key);
     KeyClipState& st = KeyClipboard;
-    if (code < 0 || code >= device::KEY_MENU || ui::keyDraw.ModalPanelCount > 0 || !BatteryAllowsWrite()) return;
+    if (code < 0 || code >= ui::KEY_MENU || ui::keyDraw.ModalPanelCount > 0 || !BatteryAllowsWrite()) return;
     const KeySource s = st.clipSource;
     // The undo record takes what is cut before anything goes.
     KeyClip undo = st.clip;
@@ -648,7 +648,7 @@ void KeyContextCommand(uint32_t id) {
     st.lastCommand = id;
     const int key = ctxMenu.ContextKey.exchange(-1);
     // The command came as a keyboard word: it is no key code 0 of the grid.
-    device::KeyboardWord = 0;
+    ui::KeyboardWord = 0;
     switch (id) {
     case ID_KEY_SETUP: KeySetup(key); break;
     case ID_KEY_CUT: KeyCut(key); break;

@@ -141,7 +141,7 @@ void DrawKeyFrame(int key) {
 void ShowKeyContextMenu(int x, int y) {
     // Only over the key grid while the program waits for a key, with no box, menu or text
     // entry of its own up, and never on the toolbox page.
-    if (!device::LogicWaitingForInput.load() || ui::keyDraw.ModalPanelCount.load() > 0 || ui::MenuActive() ||
+    if (!ui::LogicWaitingForInput.load() || ui::keyDraw.ModalPanelCount.load() > 0 || ui::MenuActive() ||
         frame::TextEntryActive.load() || plat::popup_showing() || ctxMenu.bTrackingContextMenu.load())
         return;
     if (!frame::IconSequenceMode() && status.CrntPage == vocab::TOOLBOX_PAGE) return;

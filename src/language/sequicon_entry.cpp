@@ -28,14 +28,14 @@ namespace language {
 namespace {
 
 // The input mask of the pickers: the Tools button and the three user keys.
-constexpr int PICKER_INPUT = device::IW_MENU | device::IW_UDK1 | device::IW_UDK2 | device::IW_UDK3;
+constexpr int PICKER_INPUT = ui::IW_MENU | ui::IW_UDK1 | ui::IW_UDK2 | ui::IW_UDK3;
 constexpr int NO_ICON = 255;
 
 // The three status keys: DELETE-ICON, OK, Cancel.
 const ui::StatusKeyDef kPickerKeys[3] = {
-    {device::KEY_STATUS_FIRST, ui::PROMPT_DELETE_ICON_KEY},
-    {device::KEY_STATUS_FIRST + 1, ui::PROMPT_OK},
-    {device::KEY_STATUS_FIRST + 2, ui::PROMPT_CANCEL},
+    {ui::KEY_STATUS_FIRST, ui::PROMPT_DELETE_ICON_KEY},
+    {ui::KEY_STATUS_FIRST + 1, ui::PROMPT_OK},
+    {ui::KEY_STATUS_FIRST + 2, ui::PROMPT_CANCEL},
 };
 
 const char* text_of(int prompt) {
@@ -64,8 +64,8 @@ int take_playing_element(int first, int second) {
 // The text of a user key's setting.
 const char* user_key_text(int key) {
     switch (key) {
-    case device::KEY_UDK1: return frame::status.Udk1;
-    case device::KEY_UDK2: return frame::status.Udk2;
+    case ui::KEY_UDK1: return frame::status.Udk1;
+    case ui::KEY_UDK2: return frame::status.Udk2;
     default: return frame::status.Udk3;
     }
 }
@@ -80,12 +80,12 @@ struct KeyMeaning {
 // keys are the caller's.
 KeyMeaning grid_meaning(int key) {
     KeyMeaning m;
-    if (key < 0 || (key & device::KEY_RELEASE)) return m;
-    if (key == device::KEY_MENU) {
+    if (key < 0 || (key & ui::KEY_RELEASE)) return m;
+    if (key == ui::KEY_MENU) {
         m.code = FN_GOTO_TOOLBOX;
         return m;
     }
-    if (!(key == 0 && device::KeyboardWord != 0)) {
+    if (!(key == 0 && ui::KeyboardWord != 0)) {
         const int icon = SeqKeyIcon(key);
         if (icon >= 0) {
             m.icon = icon;
@@ -110,9 +110,9 @@ void leave_picker() {
 
 int GetKeyFunction(int key, uint8_t* code) {
     *code = 0;
-    if (key == 0 && device::KeyboardWord != 0) {
-        if (device::KeyboardWord == 13) *code = FN_OK;
-        else if (device::KeyboardWord == 27) *code = FN_CANCEL;
+    if (key == 0 && ui::KeyboardWord != 0) {
+        if (ui::KeyboardWord == 13) *code = FN_OK;
+        else if (ui::KeyboardWord == 27) *code = FN_CANCEL;
         return 255;
     }
     auto take = [code](const char* msg, int len) {
@@ -175,15 +175,15 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
             if (taken == FN_ACTIVATE_KEY) {
                 key = ParsedCall().args[0] - 1;
             } else {
-                key = device::InputWait(PICKER_INPUT);
+                key = ui::InputWait(PICKER_INPUT);
             }
             switch (key) {
-            case device::KEY_STATUS_FIRST: m.code = FN_DELETE_ICON; break;
-            case device::KEY_STATUS_FIRST + 1: m.code = FN_OK; break;
-            case device::KEY_STATUS_FIRST + 2: m.code = FN_CANCEL; break;
-            case device::KEY_UDK1:
-            case device::KEY_UDK2:
-            case device::KEY_UDK3: {
+            case ui::KEY_STATUS_FIRST: m.code = FN_DELETE_ICON; break;
+            case ui::KEY_STATUS_FIRST + 1: m.code = FN_OK; break;
+            case ui::KEY_STATUS_FIRST + 2: m.code = FN_CANCEL; break;
+            case ui::KEY_UDK1:
+            case ui::KEY_UDK2:
+            case ui::KEY_UDK3: {
                 const char* text = user_key_text(key);
                 if ((FunctionAttr[static_cast<uint8_t>(text[0])] & FA_LEAD) && text[1]) m.code = static_cast<uint8_t>(text[1]);
                 break;
@@ -260,11 +260,11 @@ int SeqSelectIcon(const char* prompt, int keep) {
             if (taken == FN_ACTIVATE_KEY) {
                 key = ParsedCall().args[0] - 1;
             } else {
-                key = device::InputWait(PICKER_INPUT);
+                key = ui::InputWait(PICKER_INPUT);
             }
-            if (key >= device::KEY_STATUS_FIRST && key <= device::KEY_STATUS_FIRST + 2) {
+            if (key >= ui::KEY_STATUS_FIRST && key <= ui::KEY_STATUS_FIRST + 2) {
                 m.code = FN_CANCEL;
-            } else if (key >= device::KEY_UDK1 && key <= device::KEY_UDK3) {
+            } else if (key >= ui::KEY_UDK1 && key <= ui::KEY_UDK3) {
                 const char* text = user_key_text(key);
                 if (text[0]) m.code = static_cast<uint8_t>(text[1]);
             } else {

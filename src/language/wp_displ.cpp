@@ -306,7 +306,7 @@ const char* WpSelectWord(int code) {
 namespace {
 
 // The prediction list's entries above the key grid.
-bool prediction_layer(int x, int y, int* code, device::KeyHit*) {
+bool prediction_layer(int x, int y, int* code, ui::KeyHit*) {
     if (y >= ui::KEY_GRID_TOP) return false;
     const int entry = WpHitTest(x, y);
     if (entry < 0) return false;
@@ -315,7 +315,7 @@ bool prediction_layer(int x, int y, int* code, device::KeyHit*) {
 }
 
 // The on-screen keyboard, while shown, takes every point below the strip above the grid.
-bool keyboard_layer(int x, int y, int* code, device::KeyHit* hit) {
+bool keyboard_layer(int x, int y, int* code, ui::KeyHit* hit) {
     if (!msgParser.bQwertyShown) return false;
     *code = device::HitTestKeyTable(x, y, hit);
     return true;
@@ -324,8 +324,8 @@ bool keyboard_layer(int x, int y, int* code, device::KeyHit* hit) {
 }  // namespace
 
 void RegisterTouchLayers() {
-    device::RegisterTouchLayer({"prediction list", device::TOUCH_PREDICTION, prediction_layer});
-    device::RegisterTouchLayer({"keyboard", device::TOUCH_KEYBOARD, keyboard_layer});
+    ui::RegisterTouchLayer({"prediction list", ui::TOUCH_PREDICTION, prediction_layer});
+    ui::RegisterTouchLayer({"keyboard", ui::TOUCH_KEYBOARD, keyboard_layer});
 }
 
 }  // namespace language

@@ -564,7 +564,7 @@ const MenuItem kReviewItems[] = {
 };
 const ui::MenuTab kReviewMenu = {0, kReviewItems};
 
-void ReviewTimerTick() { device::PostKey(kMoreItem); }
+void ReviewTimerTick() { ui::PostKey(kMoreItem); }
 
 // Destination 2: every word of the review and its forms to the connected computer.
 void SendReview(int start) {

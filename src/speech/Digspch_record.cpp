@@ -157,9 +157,9 @@ int RspRecord(int, int slot) {
     int bars = -1;
     for (;;) {
         // The key let go (or another event) ends the recording.
-        const int key = device::ReadInput(1);
-        if (key != -1 && (key & device::KEY_RELEASE)) break;
-        device::WaitWake(0, 0);
+        const int key = ui::ReadInput(1);
+        if (key != -1 && (key & ui::KEY_RELEASE)) break;
+        ui::WaitWake(0, 0);
         if (event.wait(70) == plat::kWaitObject0) {
             while ((bufs[current].flags & plat::WHDR_DONE) && !(bufs[current].flags & plat::WHDR_INQUEUE)) {
                 plat::WaveInHeader& h = bufs[current];

@@ -53,7 +53,7 @@ void AskRedraw(int what) {
     std::lock_guard<std::mutex> lk(s.post_lock);
     if (s.up == mp3ui::kNoScreen || s.nested || s.posted) return;
     s.posted = true;
-    device::PostKey(ui::MENU_POINTER_CODE);
+    ui::PostKey(ui::MENU_POINTER_CODE);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ NestedScreen::NestedScreen() {
     ++s.nested;
     if (s.posted) {
         // The code already posted would reach the screen that starts now.
-        device::InputFlush();
+        ui::InputFlush();
         s.posted = false;
     }
 }

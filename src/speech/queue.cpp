@@ -288,17 +288,17 @@ int SpeechQueuePut(const SpeechBlock& block) {
         wait.Show();
         // A keyboard character waiting abandons the wait; it stays in the input for the logic
         // loop, so typing on while the device talks loses nothing.
-        const int key = device::ReadInput(0);
-        if (key == 0 && device::KeyboardWord != 0) {
+        const int key = ui::ReadInput(0);
+        if (key == 0 && ui::KeyboardWord != 0) {
             // The character goes back to the mailbox, in front of anything typed after it.
-            device::MailboxPutBack(device::KeyboardWord);
-            device::KeyboardWord = 0;
+            ui::MailboxPutBack(ui::KeyboardWord);
+            ui::KeyboardWord = 0;
         }
         if (key == -1) {
             SpeechQueueWaiting = 1;
             device::IdleWork(1);
             SpeechQueueWaiting = 0;
-        } else if (key > 0 && !(key & device::KEY_RELEASE)) {
+        } else if (key > 0 && !(key & ui::KEY_RELEASE)) {
             // Any other key is dropped, with the error buzz.
             device::Rasp();
         }

@@ -78,7 +78,7 @@ int Record(int argc, char** argv) {
     }
     speech::bRspAlawRecording = alaw ? 1 : 0;
     // Letting go at once: the release is there before the recording starts.
-    if (hold == 0) device::InputQueuePut(device::KEY_RELEASE | device::KEY_SPEAK, 1);
+    if (hold == 0) ui::InputQueuePut(ui::KEY_RELEASE | ui::KEY_SPEAK, 1);
     std::atomic<int> result{-1};
     plat::Thread logic;
     logic.start("logic", [&] {
@@ -87,7 +87,7 @@ int Record(int argc, char** argv) {
     });
     if (hold > 0) {
         plat::clock_advance(hold);
-        device::InputQueuePut(device::KEY_RELEASE | device::KEY_SPEAK, 1);
+        ui::InputQueuePut(ui::KEY_RELEASE | ui::KEY_SPEAK, 1);
     }
     plat::clock_run_until([&] { return result.load() >= 0; }, kLimitMs);
     logic.join();

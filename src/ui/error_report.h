@@ -12,7 +12,7 @@ void InstallErrorReport();
 // Reports raised where the panel cannot wait for its answer (another thread, or the logic
 // thread holding ProgramLock or the screen lock) wait for ShowPendingReports.
 // A report the panel showed and the person continued from is not shown again until an input
-// was taken (device::InputsTaken): the same check failing again at once only writes the trace
+// was taken (ui::InputsTaken): the same check failing again at once only writes the trace
 // line "report again FILE LINE EXPR: not shown". The power key (209) restarts the device.
 int AskAboutReport(const char* expression, const char* file, const char* line_text);
 // Switches the reports off (the marker file on the card exists) or on again.

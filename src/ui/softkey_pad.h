@@ -1,7 +1,8 @@
 // The soft key pad as the toolkit sees it (the pad itself is the device services', in
 // device/SoftKeys.h): whether it shows, closing it before a box or a menu takes the screen, and
 // the key under a point for the touch layer of the key grid. The roof installs the pad's two
-// routines at start-up (InstallSoftKeyPad); before that the pad counts as never open.
+// routines in the toolkit's hooks at start-up (toolkit_hooks.h); before that the pad counts as
+// never open.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -11,10 +12,6 @@ namespace ui {
 // Set while the pad runs. Written by the logic thread (the pad, device/SoftKeys.cpp); read by
 // touch input (UI thread), the key repeat (timer thread) and the error report (any thread).
 extern std::atomic<int32_t> bSoftKeyPadShown;
-
-// The pad's routines: close takes the pad down (from the logic thread); key_at_point gives the
-// pad's key place under a point, -1 for none.
-void InstallSoftKeyPad(void (*close)(), int (*key_at_point)(int x, int y));
 
 // Whether the pad shows.
 bool SoftKeyPadShown();

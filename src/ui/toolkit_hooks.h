@@ -3,8 +3,8 @@
 // the pressed look of touch input, the card's version, what the clearing of the screen gives
 // back to the prediction list and the key cache, the picture text of icon references, the
 // on-screen keyboard's flag, a sound playing, the icon pictures' decoder and the prediction
-// display's colour menu, the soft key pad, the status strip and the editor text of a stored
-// message, the notebook. The device services fill their share
+// display's colour menu, the editor text of a stored message, the notebook and the soft key
+// pad's routines (softkey_pad.h). The device services fill their share
 // (device::InstallToolkitHooks) and the roof the rest at start-up (InstallRoofHooks,
 // app/init.cpp). The toolkit calls them through the functions below, each of which does
 // nothing, or answers no or an empty text, while its hook is not installed.
@@ -63,6 +63,10 @@ struct ToolkitHooks {
     std::atomic<int (*)(const char* name, int keep_view)> NotebookOpen{nullptr};
     std::atomic<bool (*)()> NotebookIsOpen{nullptr};
     std::atomic<bool (*)()> NotebookReadOnly{nullptr};
+    // The soft key pad (device/SoftKeys.h): taken down (from the logic thread), and its key
+    // place under a point, -1 for none (softkey_pad.h calls them).
+    std::atomic<void (*)()> SoftKeyPadClose{nullptr};
+    std::atomic<int (*)(int x, int y)> SoftKeyAtPoint{nullptr};
 };
 // The one table of them, kept in its module.
 ToolkitHooks& ToolkitUpHooks();

@@ -325,7 +325,7 @@ int ChooseUserArea(int prompt) { return ChooseUserAreaText(ui::PromptText(prompt
 namespace {
 void FinishAreaChange(bool home) {
     access_methods::LedStateSave();
-    device::InputFlush();
+    ui::InputFlush();
     language::SeqReset(1, 0, 0);
     if (home)
         language::GoHome(1);

@@ -71,9 +71,9 @@ int PickCoreKey() {
     for (;;) {
         // The speak key (127) never arrives here: the pump speaks the editor line for it. A key's
         // release is no choice.
-        const int code = device::InputWait(device::IW_UDK1 | device::IW_UDK2 | device::IW_UDK3);
-        if (code & device::KEY_RELEASE) continue;
-        if (code >= device::KEY_UDK1 && code <= device::KEY_UDK3) return -1;
+        const int code = ui::InputWait(ui::IW_UDK1 | ui::IW_UDK2 | ui::IW_UDK3);
+        if (code & ui::KEY_RELEASE) continue;
+        if (code >= ui::KEY_UDK1 && code <= ui::KEY_UDK3) return -1;
         if (code >= 0 && code < KEY_SLOTS && (code & 15) < 12 && !bIsActRowKey(code)) return code;
         device::Rasp();
     }
@@ -243,8 +243,8 @@ void HideShowKeysCmd() {
     ui::OutsideMenu outside;
     for (;;) {
         DrawSeqKeys(1, 1, 1);
-        const int code = device::InputWait(device::IW_SPEAK);
-        if (code & device::KEY_RELEASE) continue;
+        const int code = ui::InputWait(ui::IW_SPEAK);
+        if (code & ui::KEY_RELEASE) continue;
         if (code == TEXT_AREA_CODE) break;
         if (code == HIDE_ALL_KEY || code == SHOW_ALL_KEY || (code >= 0 && code < KEY_SLOTS))
             HideShowInput(code);

@@ -369,7 +369,7 @@ const ui::MenuItem kReviewScreenItems[] = {
 };
 const ui::MenuTab kReviewScreenMenu = {1042, kReviewScreenItems};
 
-void ReviewTimerTick() { device::PostKey(kMoreItem); }
+void ReviewTimerTick() { ui::PostKey(kMoreItem); }
 
 // Destination 2: every entry to the connected computer, each line ended by a carriage return
 // and each entry by one more, and a form feed at the end. A Cancel (of the panel, or of a

@@ -125,7 +125,7 @@ void UpdateRavuOption(int action, int, const ui::MenuItem*) {
     IntSettingSet(status.RZManualUpd, 0);
     vocabfiles::RavuRebuild(nullptr);
     // A pause of 400 ticks of 10 ms before the menu takes keys again.
-    device::Delay(4000);
+    ui::Delay(4000);
     ui::MenuResume();
     ui::MenuRedraw();
 }

@@ -343,8 +343,8 @@ void ExchangeRecordings(int p, int a, int b) {
 
 int WaitPageInput() {
     for (;;) {
-        const int code = device::InputWait(device::IW_SPEAK);
-        if (!(code & device::KEY_RELEASE)) return code;
+        const int code = ui::InputWait(ui::IW_SPEAK);
+        if (!(code & ui::KEY_RELEASE)) return code;
     }
 }
 
@@ -388,7 +388,7 @@ void SwapPageKeysScreen(int page, int* followed) {
     LoadPageHeader(page);
     for (;;) {
         ui::MenuSetMessage(ui::PROMPT_SWAP_FIRST, ui::PROMPT_SWAP_CANCEL);
-        device::InputFlush();
+        ui::InputFlush();
         DrawPageKeys(1, 1, 0, nullptr, 1);
         int first;
         while ((first = WaitPageInput()) != kTextAreaCode && !InGrid(first)) device::Rasp();
@@ -440,7 +440,7 @@ void SetAllSeeThrough(int page, int on) {
 void EditPageSeeThrough(int page) {
     static const ui::StatusKeyDef kKeys[] = {{ui::STATUS_KEY_CODE, ui::PROMPT_HIDE_ALL}, {ui::STATUS_KEY_CODE + 1, ui::PROMPT_SHOW_ALL}};
     ui::ClearScreen(0);
-    device::InputFlush();
+    ui::InputFlush();
     ui::MenuSetMessage(ui::PROMPT_SELECT_KEYS_HIDE_SHOW, ui::PROMPT_TEXT_AREA_EXIT);
     ui::StatusKeysSet(kKeys, 2);
     for (;;) {

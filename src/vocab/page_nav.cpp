@@ -52,7 +52,7 @@ void QwertyPath(int quiet) {
         ui::DrawKeyboardPanel();
     else
         frame::AssertFailed("\"Dirty QWERTY\" && FALSE", __FILE__, __LINE__);
-    device::InputFlush();
+    ui::InputFlush();
     access_methods::ScanStart(0);
     if (!quiet) access_methods::LedStateRestore();
     language::WpSetVisible(status.WpActive);
@@ -170,7 +170,7 @@ void GoToPage(int page, int quiet) {
         frame::IntSettingSet(frame::status.SpCom, 0);
         if (quiet) return;
         ui::ClearScreen(0);
-        device::InputFlush();
+        ui::InputFlush();
         RedrawKeys(0);
         access_methods::ScanRestart();
         access_methods::LedStateRestore();
@@ -215,7 +215,7 @@ void ShowTempPage(int page, int returnAfterUse) {
     pageState.TempReturn = returnAfterUse;
     pageState.TempPage = page;
     pageState.TempJustShown = 1;
-    device::InputFlush();
+    ui::InputFlush();
     RedrawKeys(0);
     access_methods::LedStateRestore();
 }
@@ -332,7 +332,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
             if (s && !showSeeThrough) {
                 // A see-through location shows nothing of its own: the grid colour.
                 int pressed = -1;
-                if (!target && ui::KeyShownPressed(&pressed) && pressed == slot) ui::ClearKeyPressed(device::KeyHit{});
+                if (!target && ui::KeyShownPressed(&pressed) && pressed == slot) ui::ClearKeyPressed(ui::KeyHit{});
                 pageState.KeyChangedFlags[slot] = 0;
                 plat::ScreenRect rect;
                 ui::KeyRect(&rect, slot, 1, 1, pageState.page_locations);
@@ -476,7 +476,7 @@ void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
         actState.bActRowShown = 0;
         access_methods::LedStateSave();
         ui::ClearScreen(0);
-        device::InputFlush();
+        ui::InputFlush();
         language::SeqReset(1, 1, 0);
         // In communication mode too: the screen was just cleared and the icon sequence reset
         // draws nothing, so without this the icon keyboard would stay an empty grid.

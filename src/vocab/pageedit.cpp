@@ -193,7 +193,7 @@ namespace {
 
 void DrawEditedPage() {
     ui::ClearScreen(0);
-    device::InputFlush();
+    ui::InputFlush();
     LoadPageHeader(EditedKey.page);
     DrawPageKeys(1, 1, 0, nullptr, 1);
     ShowPageTitle(EditedKey.page);   // not the title of the page the command came from

@@ -179,7 +179,7 @@ void PscTransparencyOpt(int action, int, const ui::MenuItem*) {
 // The page shown with the scene made more transparent, and one of its keys picked.
 int PscPickCorner(int prompt) {
     ui::ClearScreen(0);
-    device::InputFlush();
+    ui::InputFlush();
     const int had = pageState.bPageHasScene;
     pageState.bPageHasScene = 1;
     DrawPageKeys(1, 1, 0, nullptr, 1);

@@ -696,14 +696,14 @@ namespace {
 
 void MaskingScreenLoop() {
     g_fly.allMasked = AllIconsMasked() != 0;
-    device::InputFlush();
+    ui::InputFlush();
     RefreshMaskingView();
     DrawMaskStatusKeys();
     ShowMaskMessage(ui::PROMPT_MASK_SELECT_KEYS);
     ui::OutsideMenu outside;
     for (;;) {
-        const int code = device::InputWait(device::IW_SPEAK);
-        if (code & device::KEY_RELEASE) continue;
+        const int code = ui::InputWait(ui::IW_SPEAK);
+        if (code & ui::KEY_RELEASE) continue;
         if (!MaskingScreenKey(code)) break;
     }
     vocab::MarkAllKeysChanged();

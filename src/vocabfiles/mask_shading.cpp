@@ -174,7 +174,7 @@ void BuildMaskedIconTable(int showProgress) {
                 SequenceSwap swap(first, 1);
                 IconShading.pair[slotA][slotB] = static_cast<uint8_t>(IconSequenceMasked(b));
             }
-            device::WaitWake(0, 0);
+            ui::WaitWake(0, 0);
             if (panel && ++steps % 10 == 0) panel->Update(steps);
         }
         if (!vocab::bIsActRowKey(slotA)) {

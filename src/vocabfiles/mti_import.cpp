@@ -639,7 +639,7 @@ int MessageFor(int result) {
 
 void FailureBeeps() {
     device::ClickBeep(500);
-    device::Delay(700);
+    ui::Delay(700);
     device::ClickBeep(500);
 }
 

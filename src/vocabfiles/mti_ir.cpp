@@ -72,7 +72,7 @@ void ExportWithDialogs(const char* name, Export run) {
                 if (result < 1) {
                     for (int i = 0; i < 3; ++i) {
                         device::ClickBeep(500);
-                        if (i < 2) device::Delay(700);
+                        if (i < 2) ui::Delay(700);
                     }
                     message = result == MTI_DISK_FULL ? ui::PROMPT_DISK_FULL
                               : result == MTI_IO      ? ui::PROMPT_DISK_ERROR

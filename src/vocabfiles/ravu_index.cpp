@@ -325,10 +325,10 @@ Bytes JoinItems(const std::vector<Bytes>& items) {
 // Key 0 (row 0, column 0) pressed while the rebuild polls the input cancels it.
 bool PollCancel() {
     if (ui::TestModeOn()) return false;
-    device::WaitWake(0, 0);
+    ui::WaitWake(0, 0);
     bool cancel = false;
-    for (int code; (code = device::ReadInput(1)) >= 0;)
-        if (code == 0 && device::KeyboardWord == 0) cancel = true;
+    for (int code; (code = ui::ReadInput(1)) >= 0;)
+        if (code == 0 && ui::KeyboardWord == 0) cancel = true;
     return cancel;
 }
 

@@ -168,7 +168,7 @@ public:
         own_ = std::make_unique<ui::ProgressBox>(text ? text : ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, 0);
         previous_ = g_seqset_panel;
         g_seqset_panel = own_.get();
-        device::WaitWake(0, 0);
+        ui::WaitWake(0, 0);
     }
     ~LoadPanel() { Close(); }
     LoadPanel(const LoadPanel&) = delete;

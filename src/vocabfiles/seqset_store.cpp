@@ -280,7 +280,7 @@ int SaveSequenceSet(int number, int dialog) {
     if (number < 0 || number >= SEQ_SET_MAX) return 0;
     std::unique_ptr<ui::ProgressBox> panel;
     if (!ui::menuState.ProgressActive) panel = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, ui::ProgressBox::MODE_MESSAGE);
-    device::WaitWake(0, 0);
+    ui::WaitWake(0, 0);
     const auto dirKey = DirectoryKey(number);
     vocab::DbRecordInfo dir;
     if (!vocab::DbInspectRecord(vocab::SEQ_AREA, dirKey.data(), 3, &dir)) return 0;

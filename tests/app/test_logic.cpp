@@ -173,16 +173,16 @@ TEST(IconNames, NeverWritePastTheBuffer) {
 
 TEST(KeyFunctions, EnterAndEscapeOfTheKeyboard) {
     uint8_t code = 99;
-    KeyboardWord = 13;
+    ui::KeyboardWord = 13;
     language::GetKeyFunction(0, &code);
     EXPECT_EQ(code, 45);
-    KeyboardWord = 27;
+    ui::KeyboardWord = 27;
     language::GetKeyFunction(0, &code);
     EXPECT_EQ(code, 112);
-    KeyboardWord = 'a';
+    ui::KeyboardWord = 'a';
     language::GetKeyFunction(0, &code);
     EXPECT_EQ(code, 0);
-    KeyboardWord = 0;
+    ui::KeyboardWord = 0;
 }
 
 TEST(SettingsCopies, ResetFillsAllThreeCopiesWithTheDefaults) {
@@ -256,7 +256,7 @@ struct Classified {
 Classified Classify(int code, uint32_t word) {
     BufInit();
     Cycle = LogicCycle{};
-    KeyboardWord = word;
+    ui::KeyboardWord = word;
     ClassifyInput(code);
     Classified got;
     if (Cycle.is_function) got.function = Cycle.function;
@@ -266,7 +266,7 @@ Classified Classify(int code, uint32_t word) {
         BufFree(&Cycle.message);
     }
     got.done = Cycle.done;
-    KeyboardWord = 0;
+    ui::KeyboardWord = 0;
     Cycle = LogicCycle{};
     return got;
 }
@@ -301,13 +301,13 @@ TEST(Dispatch, DeviceButtonsAndOtherCodes) {
         int function;
         std::string message;
     } cases[] = {
-        {KEY_MENU, 149, ""},
-        {KEY_UDK3, -1, "\xA4\xA2"},
-        {KEY_SPEAK, -1, "\xA4\x52"},
-        {KEY_PRED_FIRST, -1, ""},   // the prediction list is hidden
-        {KEY_HANDOVER, -1, ""},     // nothing handed over
+        {ui::KEY_MENU, 149, ""},
+        {ui::KEY_UDK3, -1, "\xA4\xA2"},
+        {ui::KEY_SPEAK, -1, "\xA4\x52"},
+        {ui::KEY_PRED_FIRST, -1, ""},   // the prediction list is hidden
+        {ui::KEY_HANDOVER, -1, ""},     // nothing handed over
         {108, -1, ""},              // past the grid keys
-        {KEY_POWER, -1, ""},
+        {ui::KEY_POWER, -1, ""},
     };
     for (const Case& c : cases) {
         Classified got = Classify(c.code, 0);
@@ -316,7 +316,7 @@ TEST(Dispatch, DeviceButtonsAndOtherCodes) {
         EXPECT_EQ(got.character, 0) << c.code;
     }
     StringSettingCopy(status.Udk3, "");
-    EXPECT_TRUE(Classify(KEY_UDK3, 0).message.empty()) << "an empty user key text is ignored";
+    EXPECT_TRUE(Classify(ui::KEY_UDK3, 0).message.empty()) << "an empty user key text is ignored";
     SettingsReset(status);
 }
 

@@ -24,8 +24,8 @@ const access_methods::ScanStrategyRow* switch_row = &access_methods::ScanRows[ac
 struct MainWnd : ::testing::Test {
     void SetUp() override {
         plat::clock_init(plat::ClockMode::Virtual);
-        InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
-        InputMailbox = 0;
+        ui::InputQueue = ui::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
+        ui::InputMailbox = 0;
         KeySwitchBits = 0;
         ui::MenuEnd();
         TextEntryActive = 0;
@@ -36,8 +36,8 @@ struct MainWnd : ::testing::Test {
     static plat::LRESULT send(uint32_t msg, plat::WPARAM w, plat::LPARAM l = 0) { return MainWndProc(nullptr, msg, w, l); }
     static std::vector<int> codes() {
         std::vector<int> out;
-        while (InputPending() > 0) {
-            int c = ReadInput(1);
+        while (ui::InputPending() > 0) {
+            int c = ui::ReadInput(1);
             if (c > 0) out.push_back(c);
         }
         return out;
@@ -57,9 +57,9 @@ TEST_F(MainWnd, FunctionKeysFollowTheKeyboardTable) {
     };
     for (const Case& c : cases) {
         send(plat::WM_KEYDOWN, c.vk);
-        EXPECT_EQ(MailboxTake(), c.mailbox) << std::hex << "vk 0x" << c.vk;
+        EXPECT_EQ(ui::MailboxTake(), c.mailbox) << std::hex << "vk 0x" << c.vk;
         std::vector<int> want;
-        if (c.code) want = {c.code, c.code + KEY_RELEASE};
+        if (c.code) want = {c.code, c.code + ui::KEY_RELEASE};
         EXPECT_EQ(codes(), want) << std::hex << "vk 0x" << c.vk;
     }
 }
@@ -67,7 +67,7 @@ TEST_F(MainWnd, FunctionKeysFollowTheKeyboardTable) {
 TEST_F(MainWnd, F12LeavesTheMailboxAloneInAMenu) {
     ui::MenuResume();
     send(plat::WM_KEYDOWN, 0x7B);
-    EXPECT_EQ(InputMailbox.load(), 0u);
+    EXPECT_EQ(ui::InputMailbox.load(), 0u);
 }
 
 TEST_F(MainWnd, SwitchKeysOnlyActWithASwitchAccessMethod) {
@@ -75,15 +75,15 @@ TEST_F(MainWnd, SwitchKeysOnlyActWithASwitchAccessMethod) {
     EXPECT_EQ(send(plat::WM_KEYDOWN, '1'), 0);
     EXPECT_EQ(KeySwitchBits.load(), 0u);
     send(plat::WM_CHAR, '1');
-    EXPECT_EQ(InputMailbox.load(), static_cast<uint32_t>('1'));
+    EXPECT_EQ(ui::InputMailbox.load(), static_cast<uint32_t>('1'));
 
     // With a switch method they set switch bits, and their characters are swallowed.
-    InputMailbox = 0;
+    ui::InputMailbox = 0;
     access_methods::ScanStrategy = switch_row;
     EXPECT_EQ(send(plat::WM_KEYDOWN, '1'), 1);
     EXPECT_EQ(KeySwitchBits.load(), 0x10u);
     EXPECT_EQ(send(plat::WM_CHAR, '1'), 1);
-    EXPECT_EQ(InputMailbox.load(), 0u);
+    EXPECT_EQ(ui::InputMailbox.load(), 0u);
     send(plat::WM_KEYDOWN, '2');
     EXPECT_EQ(KeySwitchBits.load(), 0x18u);
     send(plat::WM_KEYDOWN, plat::VK_SHIFT, plat::LPARAM(0x2A) << 16);
@@ -108,9 +108,9 @@ TEST_F(MainWnd, SwitchKeysOnlyActWithASwitchAccessMethod) {
 TEST_F(MainWnd, CharactersOutsideLatin1PrintableRangeAreIgnored) {
     send(plat::WM_CHAR, 31);
     send(plat::WM_CHAR, 256);
-    EXPECT_EQ(InputMailbox.load(), 0u);
+    EXPECT_EQ(ui::InputMailbox.load(), 0u);
     send(plat::WM_CHAR, 0xE9);
-    EXPECT_EQ(InputMailbox.load(), 0xE9u);
+    EXPECT_EQ(ui::InputMailbox.load(), 0xE9u);
 }
 
 TEST_F(MainWnd, CopyDataOnlyForTheSpeechServerCodes) {
@@ -126,16 +126,16 @@ TEST_F(MainWnd, CopyDataOnlyForTheSpeechServerCodes) {
 
 TEST_F(MainWnd, ContextMenuCommandsAreIgnoredInAMenu) {
     send(plat::WM_COMMAND, 0x801A);
-    EXPECT_EQ(InputMailbox.load(), 0x4606u);
+    EXPECT_EQ(ui::InputMailbox.load(), 0x4606u);
     EXPECT_EQ(ContextCommand.load(), 0x801Au);
-    InputMailbox = 0;
+    ui::InputMailbox = 0;
     ui::MenuResume();
     send(plat::WM_COMMAND, 0x8031);
-    EXPECT_EQ(InputMailbox.load(), 0u);
+    EXPECT_EQ(ui::InputMailbox.load(), 0u);
     EXPECT_EQ(ContextCommand.load(), 0x801Au);
     ui::MenuEnd();
     send(plat::WM_COMMAND, 0x8020);
-    EXPECT_EQ(InputMailbox.load(), 0u) << "not a context-menu command";
+    EXPECT_EQ(ui::InputMailbox.load(), 0u) << "not a context-menu command";
 }
 
 TEST_F(MainWnd, CloseAsksTheLogicThreadToPowerOff) {

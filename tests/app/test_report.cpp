@@ -49,10 +49,10 @@ struct Report : ::testing::Test {
         plat::trace_open(root.file("trace.txt"));
         plat::set_msgbox_mode(plat::MsgBoxMode::Scripted);
         bReportingOff = 0;
-        InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
-        InputMailbox = 0;
+        ui::InputQueue = ui::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
+        ui::InputMailbox = 0;
         // An input came since the reports of the tests before: each test's panels show.
-        ++InputsTaken;
+        ++ui::InputsTaken;
     }
     void TearDown() override {
         ExitRequested = 0;
@@ -114,20 +114,20 @@ TEST_F(Report, ThePanelFlipsWithTheScreenAndContinuesOnTheMenuButton) {
     report_on_logic_thread(logic, "!in_menu");
     EXPECT_EQ(panel_pixel(), red);
     for (int flip = 0; flip < 3; ++flip) {
-        PostKey(KEY_UDK2);
+        ui::PostKey(ui::KEY_UDK2);
         ASSERT_TRUE(plat::clock_advance(100));
         EXPECT_EQ(panel_pixel(), under) << "233 shows the screen";
-        PostKey(KEY_UDK2);
+        ui::PostKey(ui::KEY_UDK2);
         ASSERT_TRUE(plat::clock_advance(100));
         EXPECT_EQ(panel_pixel(), red) << "233 again shows the panel";
     }
-    PostKey(5);   // other codes are ignored
+    ui::PostKey(5);   // other codes are ignored
     ASSERT_TRUE(plat::clock_advance(100));
     EXPECT_TRUE(logic.running());
-    PostKey(KEY_MENU);
+    ui::PostKey(ui::KEY_MENU);
     ASSERT_TRUE(plat::clock_advance(100));
     EXPECT_TRUE(logic.join(0)) << "208 continues";
-    EXPECT_EQ(answer.load(), KEY_MENU);
+    EXPECT_EQ(answer.load(), ui::KEY_MENU);
     EXPECT_EQ(panel_pixel(), under) << "and puts the screen back";
     EXPECT_FALSE(plat::file_exists(kReportingOffFile));
     testing::internal::GetCapturedStderr();
@@ -151,14 +151,14 @@ TEST_F(Report, ACheckFailingAgainBeforeAnyInputIsShownOnce) {
             ++step;
         };
         report("\"Ouch\" && FALSE", 169);   // 0: the panel, continued
-        ReadInput(0);                          //    the Tools key's release
+        ui::ReadInput(0);                          //    the Tools key's release
         report("\"Ouch\" && FALSE", 169);   // 1: again at once
         report("current_item >= 0", 150);     // 2: another check: the panel
         report("\"Ouch\" && FALSE", 169);   // 3: the first again, still no input
         report("current_item >= 0", 150);     // 4: the second again
-        ReadInput(0);                          //    a key pressed
+        ui::ReadInput(0);                          //    a key pressed
         report("\"Ouch\" && FALSE", 169);   // 5: the panel again
-        ReadInput(0);                          //    a keyboard word
+        ui::ReadInput(0);                          //    a keyboard word
         report("\"Ouch\" && FALSE", 169);   // 6: and again
         return 0;
     });
@@ -168,16 +168,16 @@ TEST_F(Report, ACheckFailingAgainBeforeAnyInputIsShownOnce) {
         ASSERT_TRUE(plat::clock_advance(200));
         ASSERT_EQ(step.load(), at);
         ASSERT_EQ(panel_pixel(), red) << "step " << at << " shows the panel";
-        PostKey(KEY_MENU);
+        ui::PostKey(ui::KEY_MENU);
         after();
         ASSERT_TRUE(plat::clock_advance(200));
     };
-    continue_at(0, [] { InputQueuePut(KEY_MENU | KEY_RELEASE, 1); });
-    continue_at(2, [] { InputQueuePut(5, 1); });
-    continue_at(5, [] { MailboxPut('a'); });
+    continue_at(0, [] { ui::InputQueuePut(ui::KEY_MENU | ui::KEY_RELEASE, 1); });
+    continue_at(2, [] { ui::InputQueuePut(5, 1); });
+    continue_at(5, [] { ui::MailboxPut('a'); });
     continue_at(6, [] {});
     ASSERT_TRUE(logic.join(0));
-    const int want[7] = {KEY_MENU, REPORT_NOT_ASKED, KEY_MENU, REPORT_NOT_ASKED, REPORT_NOT_ASKED, KEY_MENU, KEY_MENU};
+    const int want[7] = {ui::KEY_MENU, REPORT_NOT_ASKED, ui::KEY_MENU, REPORT_NOT_ASKED, REPORT_NOT_ASKED, ui::KEY_MENU, ui::KEY_MENU};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(answers[i].load(), want[i]) << "report " << i;
     const std::string trace = root.read("trace.txt");
     auto count = [&](const std::string& line) {
@@ -202,7 +202,7 @@ TEST_F(Report, ThePowerKeyRestartsTheDevice) {
             testing::internal::CaptureStderr();
             plat::Thread logic;
             report_on_logic_thread(logic, "!in_menu");
-            PostKey(KEY_POWER);
+            ui::PostKey(ui::KEY_POWER);
             plat::clock_advance(200);
             logic.join(1000);
             fprintf(stderr, "the panel went on\n");
@@ -215,10 +215,10 @@ TEST_F(Report, AnswerTwoThirtyTwoSwitchesReportingOffOnTheCard) {
     testing::internal::CaptureStderr();
     plat::Thread logic;
     report_on_logic_thread(logic, "bFound");
-    PostKey(KEY_UDK1);
+    ui::PostKey(ui::KEY_UDK1);
     ASSERT_TRUE(plat::clock_advance(100));
     EXPECT_TRUE(logic.join(0));
-    EXPECT_EQ(answer.load(), KEY_UDK1);
+    EXPECT_EQ(answer.load(), ui::KEY_UDK1);
     EXPECT_EQ(bReportingOff, 1);
     EXPECT_TRUE(plat::file_exists(kReportingOffFile));
     ReportingInit();
@@ -251,9 +251,9 @@ TEST_F(Report, ReportsFromOtherThreadsWaitForTheLogicThread) {
     ASSERT_TRUE(plat::clock_advance(100));
     EXPECT_TRUE(returned.load());
     EXPECT_EQ(panel_pixel(), plat::Screen::from_colorword(0x0033FF));
-    PostKey(KEY_MENU);
+    ui::PostKey(ui::KEY_MENU);
     ASSERT_TRUE(plat::clock_advance(200));
-    PostKey(KEY_MENU);
+    ui::PostKey(ui::KEY_MENU);
     ASSERT_TRUE(plat::clock_advance(200));
     EXPECT_TRUE(logic.join(0));
     std::string trace = root.read("trace.txt");
@@ -296,7 +296,7 @@ TEST_F(Report, ThePanelShowsItsTextsAtTheirPlacesInTheSmallBitmapFont) {
     plat::Thread logic;
     report_on_logic_thread(logic, expression, "\\Storage Card\\src\\frame\\keys.cpp");
     const std::vector<uint16_t> shown = screen_probe::Snapshot();
-    PostKey(KEY_MENU);
+    ui::PostKey(ui::KEY_MENU);
     ASSERT_TRUE(plat::clock_advance(100));
     ASSERT_TRUE(logic.join(0));
     testing::internal::GetCapturedStderr();
@@ -353,7 +353,7 @@ TEST_F(Report, AMissingFontReportedFromTextDrawingShowsItsPanelAndReturns) {
     });
     ASSERT_TRUE(plat::clock_advance(100));
     EXPECT_EQ(panel_pixel(), plat::Screen::from_colorword(0x0033FF));
-    PostKey(KEY_MENU);
+    ui::PostKey(ui::KEY_MENU);
     ASSERT_TRUE(plat::clock_advance(100));
     EXPECT_TRUE(logic.join(0));
     const std::string err = testing::internal::GetCapturedStderr();

@@ -140,7 +140,7 @@ TEST_F(Diag, SwitchTestLightsAndClearsTheBoxes) {
         std::function<void()> press, release;
     };
     auto jack = [](int mask, bool down) { return [mask, down] { access_methods::SwitchEventPut(mask, down); }; };
-    auto key = [](int code) { return [code] { device::PostKey(code); }; };
+    auto key = [](int code) { return [code] { ui::PostKey(code); }; };
     const Case cases[] = {
         {"SELECT", 305, 380, jack(1, true), jack(1, false)},
         {"UP", 305, 255, jack(2, true), jack(2, false)},

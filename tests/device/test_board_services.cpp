@@ -110,8 +110,8 @@ TEST_F(BoardServices, TheAlarmGivesItsTimerBackHoweverItEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
-        if (c.key) PostKey(232);
+        ui::InputQueue = ui::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
+        if (c.key) ui::PostKey(232);
         const int before = TimersInUse();
         const int32_t volume = status.Volume;
         const plat::Millis start = plat::now_ms();

@@ -40,7 +40,7 @@ namespace {
 struct Touch : ::testing::Test {
     void SetUp() override {
         plat::clock_init(plat::ClockMode::Virtual);
-        InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
+        ui::InputQueue = ui::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         SettingsReset(status);
         IntSettingSet(status.AudPrompts, 0);
         bHalted = 0;
@@ -54,8 +54,8 @@ struct Touch : ::testing::Test {
     }
     static std::vector<int> codes() {
         std::vector<int> out;
-        while (InputPending() > 0) {
-            int c = ReadInput(1);
+        while (ui::InputPending() > 0) {
+            int c = ui::ReadInput(1);
             if (c >= 0) out.push_back(c);
         }
         return out;
@@ -69,23 +69,23 @@ TEST_F(Touch, TheLayersAreAskedInTheirFixedOrder) {
     const std::vector<std::string> order = {"soft key pad", "prediction list", "status keys",
                                             "pointer zone", "speak key",       "touch hook",
                                             "menu",         "keyboard",        "key grid"};
-    EXPECT_EQ(TouchLayerNames(), order);
+    EXPECT_EQ(ui::TouchLayerNames(), order);
     // Registering again (a second start-up) replaces each layer at its place.
     InstallHooks();
-    EXPECT_EQ(TouchLayerNames(), order);
+    EXPECT_EQ(ui::TouchLayerNames(), order);
 }
 
 TEST_F(Touch, TheFirstLayerThatTakesThePointDecidesAndIsNamedInTheTrace) {
     test_support::TempFolder folder("touch_layers");
     ASSERT_TRUE(plat::trace_open(folder.file("trace.txt")));
     // At the touch hook's place, over the grid: a layer that takes every point with code 77.
-    const TouchLayer hook = RegisterTouchLayer({"test layer", TOUCH_HOOK, [](int, int, int* code, KeyHit*) {
+    const ui::TouchLayer hook = ui::RegisterTouchLayer({"test layer", ui::TOUCH_HOOK, [](int, int, int* code, ui::KeyHit*) {
                                                     *code = 77;
                                                     return true;
                                                 }});
-    KeyHit hit;
-    const int taken = TouchHitTest(100, 300, &hit);
-    EXPECT_STREQ(RegisterTouchLayer(hook).name, "test layer");
+    ui::KeyHit hit;
+    const int taken = ui::TouchHitTest(100, 300, &hit);
+    EXPECT_STREQ(ui::RegisterTouchLayer(hook).name, "test layer");
     const int grid = TouchHitTest(100, 300, &hit);
     plat::trace_close();
     EXPECT_EQ(taken, 77);
@@ -107,11 +107,11 @@ TEST_F(Touch, PointToKeyFollowsTheLayout) {
     IntSettingSet(status.SpCom, 2);
     for (const Case& c : cases) {
         IntSettingSet(status.Locations, c.locations);
-        KeyHit hit;
+        ui::KeyHit hit;
         EXPECT_EQ(PointToKey(c.x, c.y, &hit), c.code) << "Locations " << c.locations << " at " << c.x << "," << c.y;
     }
     IntSettingSet(status.Locations, 1);
-    KeyHit hit;
+    ui::KeyHit hit;
     PointToKey(200, 300, &hit);
     EXPECT_EQ(hit.x, 181);
     EXPECT_EQ(hit.y, 237);
@@ -312,7 +312,7 @@ struct OnScreenKeyboard : ui_test::DisplayFixture {
     void SetUp() override {
         plat::clock_init(plat::ClockMode::Virtual);
         DisplayFixture::SetUp();
-        InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
+        ui::InputQueue = ui::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         BufInit();
         // The input pump waits on the wake event (the EDIT MENU key opens a menu that waits).
         saved_wake_ = WakeEvent;
@@ -383,7 +383,7 @@ TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
             const std::vector<int> got = Touch::codes();
             ASSERT_EQ(got.size(), 2u);
             EXPECT_EQ(got[0], shown);
-            EXPECT_EQ(got[1], got[0] | KEY_RELEASE);
+            EXPECT_EQ(got[1], got[0] | ui::KEY_RELEASE);
             std::string want;
             ui::EditorClear();
             if (k.function)
@@ -404,7 +404,7 @@ TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
                     return 0;
                 });
                 ASSERT_TRUE(plat::clock_advance(100));
-                PostKey(6);
+                ui::PostKey(6);
                 ASSERT_TRUE(plat::clock_advance(100));
                 ASSERT_TRUE(logic.join(0)) << "the EDIT MENU did not end on Cancel";
                 EXPECT_EQ(dispatched, want);
@@ -437,7 +437,7 @@ TEST_F(OnScreenKeyboard, KeysTakeTheirCapsOnlyAndNoKeyBeyondThePanelShown) {
             const int kx = shown.keys[i].x, ky = shown.keys[i].y;
             for (auto [x, y] : {std::pair{kx, ky}, std::pair{kx + 69, ky}, std::pair{kx, ky + 61},
                                 std::pair{kx + 69, ky + 61}}) {
-                KeyHit hit;
+                ui::KeyHit hit;
                 EXPECT_EQ(HitTestKeyTable(x, y, &hit), i) << x << "," << y;
                 EXPECT_EQ(hit.x, kx);
                 EXPECT_EQ(hit.y, ky);

@@ -27,7 +27,7 @@ protected:
     void TearDown() override {
         delete[] device::HandedOverText;
         device::HandedOverText = nullptr;
-        device::InputFlush();
+        ui::InputFlush();
         frame::IntSettingSet(frame::status.Language, 0);
         frame::IntSettingSet(frame::status.AbbrevExpand, 0);
         frame::IntSettingSet(frame::status.Output, 0);
@@ -106,10 +106,10 @@ TEST_F(Abbrev, ExpansionReplacesTheWord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        device::InputFlush();
+        ui::InputFlush();
         EXPECT_EQ(Expand(c.text, c.term), c.left);
         EXPECT_EQ(Pending(), c.pending);
-        EXPECT_EQ(device::InputPending(), Pending() == "-" ? 0 : 2);
+        EXPECT_EQ(ui::InputPending(), Pending() == "-" ? 0 : 2);
     }
     EXPECT_NE(Trace().find("abbrev \"BTW\" \"by the way \"\n"), std::string::npos);
     // Off: nothing changes, and the character said is forgotten.

@@ -31,8 +31,8 @@ struct Fetch : vtest::DbFixture {
     void SetUp() override {
         DbFixture::SetUp();
         frame::BufInit();
-        device::InputQueue = device::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
-        device::InputMailbox = 0;
+        ui::InputQueue = ui::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
+        ui::InputMailbox = 0;
         frame::IntSettingSet(frame::status.SpCom, 0);
         frame::IntSettingSet(frame::status.CrntPage, kPage);
         frame::IntSettingSet(frame::status.CapsLock, 0);
@@ -58,7 +58,7 @@ struct Fetch : vtest::DbFixture {
                                       {.message = message.data(), .messageLen = static_cast<int>(message.size())}),
                   vocab::DB_OK);
     }
-    static void Press(int code) { device::InputQueuePut(code, 1); }
+    static void Press(int code) { ui::InputQueuePut(code, 1); }
     // What one fetch gave: a character as itself, a code as <N>.
     static std::string Next(int mode = 1) {
         GetNext(mode);
@@ -91,7 +91,7 @@ TEST_F(Fetch, PageKeysGiveACharacterACodeOrAMessageToPlay) {
     EXPECT_EQ(Next(), "b");
     EXPECT_EQ(Next(), "\r");
     EXPECT_EQ(Next(), "c");
-    EXPECT_EQ(device::InputPending(), 1);
+    EXPECT_EQ(ui::InputPending(), 1);
     EXPECT_EQ(Next(), "<140>");
     EXPECT_STREQ(msgParser.ElementParam, "Home");
     EXPECT_EQ(msgParser.PreviousCode, 0);
@@ -153,7 +153,7 @@ TEST_F(Fetch, KeyboardWordsBecomeCodesOrCharacters) {
         {27, "<112>"},    {8, "<55>"},      {13, "<45>"},     {'k', "k"},      {0x1E61, "a"},
     };
     for (const Case& c : cases) {
-        device::InputMailbox = c.word;
+        ui::InputMailbox = c.word;
         EXPECT_EQ(Next(), c.got) << std::hex << c.word;
     }
 }
@@ -163,14 +163,14 @@ TEST_F(Fetch, AUserKeyPlaysItsWholeText) {
     std::string text;
     for (int i = 0; i < 265; ++i) text += static_cast<char>('a' + i % 26);
     ASSERT_NE(frame::StringSettingSet(frame::status.Udk2, text.c_str()), nullptr);
-    Press(device::KEY_UDK2);
+    Press(ui::KEY_UDK2);
     std::string played;
     for (size_t i = 0; i < text.size(); ++i) played += Next();
     EXPECT_EQ(played, text);
     EXPECT_EQ(msgParser.PlayingMessage[msgParser.PlayPosition], 0) << "the message ends there";
     ASSERT_NE(frame::StringSettingSet(frame::status.Udk2, ""), nullptr);
     frame::StringSettingSet(frame::status.Udk1, "\xA4\x2D");
-    Press(device::KEY_UDK1);
+    Press(ui::KEY_UDK1);
     EXPECT_EQ(Next(), "<45>");
 }
 
@@ -179,7 +179,7 @@ TEST_F(Fetch, APendingTextIsPlayed) {
     char* pending = new char[6];
     memcpy(pending, "hi\r\nx", 6);
     device::HandedOverText = pending;
-    Press(device::KEY_HANDOVER);
+    Press(ui::KEY_HANDOVER);
     EXPECT_EQ(Next(), "h");
     EXPECT_STREQ(msgParser.SourceTag, "ABX");
     EXPECT_EQ(device::HandedOverText, nullptr) << "taken";

@@ -163,7 +163,7 @@ TEST_F(Dispatch, TheDiceMenuCountsOneToSixDiceAndCancelGivesNone) {
 // SETUP-KEY asks for the key with three status keys; the text area or Cancel ends it and
 // nothing is set up.
 TEST_F(Dispatch, KeySetUpAsksForAKeyAndTheTextAreaOrCancelEndsIt) {
-    for (int end : {device::KEY_SPEAK, 218}) {
+    for (int end : {ui::KEY_SPEAK, 218}) {
         StartLogic([] { Run(FN_SETUP_KEY); });
         EXPECT_TRUE(ui::bStatusKeysShown.load());
         EXPECT_FALSE(LogicDone());
@@ -259,7 +259,7 @@ TEST_F(Dispatch, PageAndStoreCodesOpenTheirScreens) {
         SCOPED_TRACE(code);
         StartLogic([code] { Run(code); });
         EXPECT_FALSE(LogicDone());
-        Post(device::KEY_STATUS_FIRST + 2);   // Cancel of the sequence entry
+        Post(ui::KEY_STATUS_FIRST + 2);   // Cancel of the sequence entry
         EXPECT_TRUE(LogicDone());
     }
 }
@@ -315,10 +315,10 @@ TEST_F(Dispatch, CoreKeyScreensWaitForAKeyUntilAUserKey) {
         SCOPED_TRACE(code);
         StartLogic([code] { Run(code); });
         EXPECT_FALSE(LogicDone());
-        Post(device::KEY_SPEAK);
-        Post(device::KEY_MENU);
+        Post(ui::KEY_SPEAK);
+        Post(ui::KEY_MENU);
         EXPECT_FALSE(LogicDone());
-        Post(device::KEY_UDK1);
+        Post(ui::KEY_UDK1);
         EXPECT_TRUE(LogicDone());
     }
 }
@@ -721,12 +721,12 @@ TEST_F(Dispatch, ActivateKeyActsOnlyOnAKeyOfTheGrid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "argument " << c.arg);
-        device::InputFlush();
+        ui::InputFlush();
         const std::string trace = Traced([&] { Run(FN_ACTIVATE_KEY, 1, c.arg); }, {"refused", "tone rasp"});
         EXPECT_EQ(!trace.empty(), c.refused) << trace;
-        EXPECT_EQ(device::InputPending() != 0, !c.refused);
+        EXPECT_EQ(ui::InputPending() != 0, !c.refused);
     }
-    device::InputFlush();
+    ui::InputFlush();
 
     // The argument byte is the element's own: an ACTIVATE-KEY element read without one, after
     // an element that carried one, names no key and is refused.
@@ -734,11 +734,11 @@ TEST_F(Dispatch, ActivateKeyActsOnlyOnAKeyOfTheGrid) {
     const char without_arg[] = {static_cast<char>(EL_FUNCTION), static_cast<char>(FN_ACTIVATE_KEY), 0};
     GetNextElement(with_arg);
     EXPECT_TRUE(Traced([] { ExecuteFunction(ParsedCall(), 1); }, {"refused"}).empty());
-    EXPECT_NE(device::InputPending(), 0);
-    device::InputFlush();
+    EXPECT_NE(ui::InputPending(), 0);
+    ui::InputFlush();
     GetNextElement(without_arg);
     EXPECT_EQ(Traced([] { ExecuteFunction(ParsedCall(), 1); }, {"refused"}), "refused activate key -1 off the grid\n");
-    EXPECT_EQ(device::InputPending(), 0);
+    EXPECT_EQ(ui::InputPending(), 0);
 }
 
 // EXIT-THEME twice in a row empties the theme; GOTO-HOME and GOTO-TOOLBOX are refused with the
@@ -861,7 +861,7 @@ TEST_F(Dispatch, WaitAnyKeyWaitsForAPressWhileAMessagePlays) {
     msgParser.PlayPosition = 0;
     StartLogic([] { Run(FN_WAIT_ANY_KEY); });
     EXPECT_FALSE(LogicDone());
-    Post(device::KEY_RELEASE | 5);
+    Post(ui::KEY_RELEASE | 5);
     EXPECT_FALSE(LogicDone()) << "a release goes on waiting";
     Post(5);
     EXPECT_TRUE(LogicDone());

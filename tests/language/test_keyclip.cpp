@@ -244,7 +244,7 @@ TEST_F(KeyClipboardTest, WithNoKeyGivenTheUserSelectsIt) {
     EXPECT_EQ(KeyClipboard.clip.message, "chosen ");
     StartLogic([] { KeyPaste(-1); });
     EXPECT_FALSE(LogicDone());
-    Post(device::KEY_POWER);
+    Post(ui::KEY_POWER);
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(KeyClipboard.undoSource.kind, KS_NONE) << "nothing pasted";
     StartLogic([] { KeyPaste(-1); });

@@ -338,19 +338,19 @@ TEST_F(Sequicon, APreviewChangesNothing) {
 struct SequiconPicker : Sequicon {
     void SetUp() override {
         Sequicon::SetUp();
-        device::InputFlush();
+        ui::InputFlush();
         Put({{1}, "one"});
         Put({{1, 2}, "one two"});
         Put({{3}, "three"});
     }
     void TearDown() override {
-        device::InputFlush();
+        ui::InputFlush();
         msgParser.PlayingMessage = nullptr;
         msgParser.PlayPosition = 0;
         Sequicon::TearDown();
     }
     static void Queue(const std::vector<int>& keys) {
-        for (int k : keys) device::InputQueuePut(k, 1);
+        for (int k : keys) ui::InputQueuePut(k, 1);
     }
     static int Key(int icon) {
         const int key = vocab::IconKeyLocation(icon);
@@ -360,8 +360,8 @@ struct SequiconPicker : Sequicon {
 };
 
 TEST_F(SequiconPicker, EnterSequenceEndsWithItsEndCode) {
-    const int OK = device::KEY_STATUS_FIRST + 1, CANCEL = device::KEY_STATUS_FIRST + 2,
-              DELETE_ICON = device::KEY_STATUS_FIRST;
+    const int OK = ui::KEY_STATUS_FIRST + 1, CANCEL = ui::KEY_STATUS_FIRST + 2,
+              DELETE_ICON = ui::KEY_STATUS_FIRST;
     const struct {
         const char* name;
         std::vector<int> keys;
@@ -382,9 +382,9 @@ TEST_F(SequiconPicker, EnterSequenceEndsWithItsEndCode) {
         Queue(c.keys);
         EXPECT_EQ(SeqEnterSequence("Choose", c.end_code, 0, 0), c.result);
         EXPECT_EQ(Current(), c.icons);
-        EXPECT_EQ(device::InputPending(), 0) << "every key was read";
+        EXPECT_EQ(ui::InputPending(), 0) << "every key was read";
         EXPECT_EQ(seqState.bSeqEntry, 0);
-        device::InputFlush();
+        ui::InputFlush();
     }
 }
 
@@ -406,7 +406,7 @@ TEST_F(SequiconPicker, APlayingMessageDrivesTheEntryWithActivateKeyAndTheEndCode
 TEST_F(SequiconPicker, SelectIconAndTheThemePicker) {
     Queue({Key(3)});
     EXPECT_EQ(SeqSelectIcon("Pick", 0), 3);
-    Queue({device::KEY_STATUS_FIRST});
+    Queue({ui::KEY_STATUS_FIRST});
     EXPECT_EQ(SeqSelectIcon("Pick", 0), -1) << "every status key cancels";
 
     uint8_t letters[2] = {9, 9};
@@ -418,7 +418,7 @@ TEST_F(SequiconPicker, SelectIconAndTheThemePicker) {
     EXPECT_TRUE(SeqSelectTheme(1, letters));
     EXPECT_EQ(letters[0], 64 + 5);
     EXPECT_EQ(letters[1], 0);
-    Queue({Key(5), device::KEY_STATUS_FIRST + 2});
+    Queue({Key(5), ui::KEY_STATUS_FIRST + 2});
     EXPECT_FALSE(SeqSelectTheme(2, letters)) << "cancelled at the second icon";
 
     // The picked icons become the theme through the element they are stored in.

@@ -318,8 +318,8 @@ TEST_F(SpeechQueue, ATapOrASwitchPressEndsTheWaitForRoom) {
         EXPECT_EQ(lines.rfind("speech stop\n", 0), 0u) << lines;
         EXPECT_EQ(lines.find("tone "), std::string::npos) << lines;
         EXPECT_EQ(lines.find("led "), std::string::npos) << "no scan step: " << lines;
-        EXPECT_EQ(device::InputPending(), 0) << "no key";
-        device::InputFlush();
+        EXPECT_EQ(ui::InputPending(), 0) << "no key";
+        ui::InputFlush();
     }
     frame::IntSettingSet(frame::status.UseKeyRelease, 0);
     access_methods::ScanStrategy = nullptr;
@@ -384,14 +384,14 @@ TEST_F(SpeechQueue, CharactersTypedDuringTheWaitStayInTheInput) {
     std::atomic<int> result{99};
     StartLogic([&] { result = speech::SpeechQueueChar('z'); });
     EXPECT_FALSE(LogicDone());
-    device::MailboxPut('r');
-    device::MailboxPut('l');
+    ui::MailboxPut('r');
+    ui::MailboxPut('l');
     ASSERT_TRUE(plat::clock_advance(100));
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(result.load(), -1);
     EndLogic();
     std::string typed;
-    while (device::ReadInput(0) == 0) typed += static_cast<char>(device::KeyboardWord);
+    while (ui::ReadInput(0) == 0) typed += static_cast<char>(ui::KeyboardWord);
     EXPECT_EQ(typed, "rl");
 }
 

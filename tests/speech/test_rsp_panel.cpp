@@ -29,7 +29,7 @@ TEST_F(RspPanelTest, HoldingRecordMessageRecordsAndClosesThePanel) {
     Post(ITEM_RECORD);
     ASSERT_TRUE(plat::clock_advance(2000));
     EXPECT_EQ(result_.load(), -1) << "still recording while the key is held";
-    Post(device::KEY_RELEASE | ITEM_RECORD);
+    Post(ui::KEY_RELEASE | ITEM_RECORD);
     ASSERT_TRUE(plat::clock_run_until([this] { return result_.load() >= 0; }, 10000));
     EXPECT_EQ(result_.load(), 1);
     const auto size = std::filesystem::file_size(Slot0());

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         RspTest::SetUp();
         mic_ = root_.path().string() + ".mic.wav";
-        device::InputFlush();
+        ui::InputFlush();
     }
     void TearDown() override {
         RspTest::TearDown();
@@ -32,7 +32,7 @@ protected:
     }
     // Records slot 0 while the key is held for hold_ms of program time.
     int Record(plat::Millis hold_ms, int slot = 0) {
-        if (hold_ms == 0) device::InputQueuePut(device::KEY_RELEASE | device::KEY_SPEAK, 1);
+        if (hold_ms == 0) ui::InputQueuePut(ui::KEY_RELEASE | ui::KEY_SPEAK, 1);
         std::atomic<int> result{-1};
         plat::Thread t;
         t.start("logic", [&] {
@@ -41,7 +41,7 @@ protected:
         });
         if (hold_ms > 0) {
             plat::clock_advance(hold_ms);
-            device::InputQueuePut(device::KEY_RELEASE | device::KEY_SPEAK, 1);
+            ui::InputQueuePut(ui::KEY_RELEASE | ui::KEY_SPEAK, 1);
         }
         EXPECT_TRUE(RunUntil([&] { return result.load() >= 0; }));
         t.join();

@@ -73,8 +73,8 @@ protected:
         app::InstallHooks();
         plat::clock_init(plat::ClockMode::Virtual);
         DisplayFixture::SetUp();
-        device::InputQueue = device::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
-        device::InputMailbox = 0;
+        ui::InputQueue = ui::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
+        ui::InputMailbox = 0;
         // A text entry of an earlier test may have left the on-screen keyboard shown.
         language::msgParser.bQwertyShown = 0;
         ui::MenuEnd();
@@ -129,7 +129,7 @@ protected:
         if (!logic_) return;
         for (int i = 0; i < 20 && logic_->running(); ++i) {
             ui::MenuEnd();
-            device::PostKey(device::KEY_RELEASE | 1);
+            ui::PostKey(ui::KEY_RELEASE | 1);
             plat::clock_advance(100);
         }
         EXPECT_TRUE(logic_->join(1000));
@@ -138,12 +138,12 @@ protected:
 
     // Posts a key code (an item code while a menu runs) and lets the program act on it.
     void Post(int code) {
-        device::PostKey(code);
+        ui::PostKey(code);
         ASSERT_TRUE(plat::clock_advance(100));
     }
     // A keyboard character through the mailbox.
     void Type(uint32_t word) {
-        device::InputMailbox = word;
+        ui::InputMailbox = word;
         wake_->set();
         ASSERT_TRUE(plat::clock_advance(100));
     }

@@ -253,7 +253,7 @@ TEST_F(KeysTest, TouchFindsTheKeyDrawnUnderThePoint) {
                     drawn_key[C(colour_of(loc))] = loc;
                     plat::ScreenRect rect;
                     ui::KeyRect(&rect, loc, 1, 1, type);
-                    device::KeyHit hit;
+                    ui::KeyHit hit;
                     device::PointToKey((rect.left + std::min(rect.right, 797)) / 2, (rect.top + rect.bottom) / 2, &hit);
                     k.x = hit.x;
                     k.y = hit.y;
@@ -296,21 +296,21 @@ TEST_F(KeysTest, TouchFindsTheKeyDrawnUnderThePoint) {
                 for (auto [x, y] : {std::pair{(rect.left + right) / 2, (rect.top + bottom) / 2},
                                     std::pair{rect.left, rect.top}, std::pair{right, rect.top},
                                     std::pair{rect.left, bottom}, std::pair{right, bottom}}) {
-                    device::KeyHit hit;
+                    ui::KeyHit hit;
                     EXPECT_EQ(device::PointToKey(x, y, &hit), loc) << x << "," << y;
                     EXPECT_EQ(hit.x, rect.left);
                     EXPECT_EQ(hit.y, rect.top);
                     EXPECT_EQ(hit.layout, type);
                     EXPECT_EQ(hit.code, loc);
                 }
-                device::InputFlush();
+                ui::InputFlush();
                 device::TouchKeyByCode(loc);
-                EXPECT_EQ(device::ReadInput(1), loc);
+                EXPECT_EQ(ui::ReadInput(1), loc);
             }
         if (!has_grid) {
-            device::InputFlush();
+            ui::InputFlush();
             device::TouchKeyByCode(0x12);
-            EXPECT_EQ(device::InputPending(), 0);
+            EXPECT_EQ(ui::InputPending(), 0);
         }
     }
     vocab::pageState.page_locations = saved_page;
@@ -783,7 +783,7 @@ TEST_F(KeysTest, ACopiedKeyReportsItsTextsAndStaysPressed) {
     EXPECT_EQ(copied, drawn);
     EXPECT_EQ(ui::KeyPicturesCounted().copied - copies, 1u);
 
-    device::KeyHit hit{X(0x12), Y(0x12), 1, 0x12, 0};
+    ui::KeyHit hit{X(0x12), Y(0x12), 1, 0x12, 0};
     ui::DrawKey(&k, 0);
     ui::ShowKeyPressed(hit);
     const std::vector<uint16_t> down = Snapshot();
@@ -825,7 +825,7 @@ TEST_F(KeysTest, APressedKeyMovesItsFaceAndPaintsTheUncoveredStrips) {
         ui::keyDraw.ModalPanelCount = c.modal;
         ui::bSoftKeyPadShown = c.softpad;
         const std::vector<uint16_t> before = Snapshot();
-        device::KeyHit hit;
+        ui::KeyHit hit;
         hit.x = c.location == 127 ? 8 : X(c.location);
         hit.y = c.location == 127 ? 6 : Y(c.location);
         hit.layout = type;
@@ -857,7 +857,7 @@ TEST_F(KeysTest, DrawingThePressedKeyAgainLeavesItPressed) {
     ui::DrawKey(&k, 0);
     ui::DrawKey(&other, 0);
     const std::vector<uint16_t> up = Snapshot();
-    device::KeyHit hit{X(loc), Y(loc), 1, loc, 0};
+    ui::KeyHit hit{X(loc), Y(loc), 1, loc, 0};
     ui::ShowKeyPressed(hit);
     const std::vector<uint16_t> down = Snapshot();
     EXPECT_FALSE(down == up);
@@ -883,7 +883,7 @@ TEST_F(KeysTest, AKeyPressedWhileItIsBeingDrawnGetsItsLookWhenTheDrawingEnds) {
     ui::KeyDef k = Key(loc, 1, "Key", "DOG");
     ui::DrawKey(&k, 0);
     const std::vector<uint16_t> up = Snapshot();
-    device::KeyHit hit{X(loc), Y(loc), 1, loc, 0};
+    ui::KeyHit hit{X(loc), Y(loc), 1, loc, 0};
     ui::ShowKeyPressed(hit);
     const std::vector<uint16_t> down = Snapshot();
     ui::ClearKeyPressed(hit);
@@ -922,14 +922,14 @@ TEST_F(KeysTest, APressedLookThatWouldLeaveTheScreenIsNotShown) {
     ui::FillRectColor(700, 500, 799, 599, 0x00FF00);
     const std::vector<uint16_t> before = Snapshot();
     for (auto [x, y] : {std::pair{720, 518}, std::pair{-40, -40}, std::pair{798, 598}, std::pair{INT_MAX, 0}}) {
-        device::KeyHit hit{x, y, 1, 0x45, 0};
+        ui::KeyHit hit{x, y, 1, 0x45, 0};
         ui::ShowKeyPressed(hit);
         EXPECT_FALSE(ui::KeyShownPressed()) << x << "," << y;
         ui::ClearKeyPressed(hit);
         EXPECT_TRUE(Snapshot() == before) << x << "," << y;
     }
     // The last place where it fits.
-    device::KeyHit hit{716, 514, 1, 0x45, 0};
+    ui::KeyHit hit{716, 514, 1, 0x45, 0};
     ui::ShowKeyPressed(hit);
     EXPECT_TRUE(ui::KeyShownPressed());
     EXPECT_EQ(Px(799, 599), before[599 * 800 + 795 - 4 * 800]);
@@ -949,7 +949,7 @@ TEST_F(KeysTest, ALayoutWithoutAGridDrawsNoKeysAndTakesNoTouches) {
             k.empty_style = 1 + loc % 3;
             ui::DrawKey(&k, 0);
         }
-        device::KeyHit hit{5, 146, 6, 0x00, 0};
+        ui::KeyHit hit{5, 146, 6, 0x00, 0};
         ui::ShowKeyPressed(hit);
         ui::ClearKeyPressed(hit);
         ui::GreyKeyAt(0x11, 6, 0);
@@ -966,12 +966,12 @@ TEST_F(KeysTest, ALayoutWithoutAGridDrawsNoKeysAndTakesNoTouches) {
     frame::bHalted = 0;
     frame::IntSettingSet(frame::status.AccTime, 0);
     frame::IntSettingSet(frame::status.ReleaseTime, 0);
-    device::InputFlush();
+    ui::InputFlush();
     for (int y : {146, 300, 599}) {
         device::TouchInput(100, y, 1);
         device::TouchInput(100, y, 0);
     }
-    EXPECT_EQ(device::InputPending(), 0);
+    EXPECT_EQ(ui::InputPending(), 0);
     EXPECT_TRUE(Snapshot() == before);
     frame::bHalted = halted;
 }
@@ -997,7 +997,7 @@ TEST_F(KeysTest, KeysPartlyOffTheScreenOrOffTheBitmapAreClipped) {
             ui::DrawCharKey(x, y, 'A', type, 0xFFFFFF, 0);
             ui::GreyKeyXY(x, y, type);
             ui::DrawTextKey(x, y, type, 0xFFFFFF, "Label");
-            device::KeyHit hit{x, y, type, 0x11, 0};
+            ui::KeyHit hit{x, y, type, 0x11, 0};
             ui::ShowKeyPressed(hit);
             ui::ClearKeyPressed(hit);
         }

@@ -67,7 +67,7 @@ TEST_F(MenuTest, PressesReachTheOptionFunctionsWithTheirActions) {
     Post(0x00);                      // left cell of the two-cell item
     Post(0x80);                      // its right cell
     Post(0x01);                      // the one-cell item
-    Post(0x01 | device::KEY_RELEASE); // releases press nothing
+    Post(0x01 | ui::KEY_RELEASE); // releases press nothing
     ASSERT_EQ(g_calls.size(), 3u);
     EXPECT_EQ(g_calls[0].action, ui::MENU_DECREASE);
     EXPECT_EQ(g_calls[1].action, ui::MENU_INCREASE);
@@ -313,13 +313,13 @@ TEST_F(MenuTest, HitTestUsesTheInnerRectangleWithAFivePixelMargin) {
         {5 + 4, 146 + 4 * 91 + 16, -1},   // the explicit item is not at its key place
     };
     for (const Case& c : cases) {
-        device::KeyHit hit;
+        ui::KeyHit hit;
         EXPECT_EQ(ui::MenuItemAtPoint(c.x, c.y, &hit), c.code) << c.x << "," << c.y;
         if (c.code >= 0) {
             EXPECT_EQ(hit.code, c.code);
         }
     }
-    device::KeyHit hit;
+    ui::KeyHit hit;
     ASSERT_EQ(ui::MenuItemAtPoint(9 + 176, 170, &hit), 0x80);
     EXPECT_EQ(hit.x, 5 + 176);
     EXPECT_EQ(hit.y, 146);
@@ -721,7 +721,7 @@ TEST_F(MenuTest, StatusKeysSitAtTheRightOfTheStripAndAnswerTouches) {
     } cases[] = {{700, 100, 216}, {620, 100, 216}, {707, 100, 216}, {708, 100, 217}, {794, 138, 217},
                  {619, 100, -1},  {795, 100, -1},  {700, 69, -1},   {700, 139, -1}};
     for (const Case& c : cases) EXPECT_EQ(ui::StatusKeysAtPoint(c.x, c.y, nullptr), c.code) << c.x << "," << c.y;
-    device::KeyHit hit;
+    ui::KeyHit hit;
     EXPECT_EQ(ui::StatusKeysAtPoint(750, 100, &hit), 217);
     EXPECT_EQ(hit.x, 707);
     EXPECT_EQ(hit.y, 57);

@@ -225,7 +225,7 @@ TEST_F(BoxTest, ABoxThatIsNotAnsweredByTheUserGivesTheRefusal) {
     ui::menuState.menu_result = ui::MENU_RESULT_OK;
     StartLogic([] { answer = ui::message_box(ui::MB_YESNO, "Go on?"); });
     ui::MenuEnd();
-    Post(device::KEY_RELEASE | 3);
+    Post(ui::KEY_RELEASE | 3);
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(answer, ui::MB_ANSWER_NO);
     EXPECT_EQ(FirstDifference(screen, Snapshot()), "");

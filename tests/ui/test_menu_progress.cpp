@@ -91,7 +91,7 @@ TEST_F(ProgressTest, PanelSizeAndCancelPlaceFollowCancelAndMode) {
                 EXPECT_EQ(ui::menuState.MenuCellMap[0x10 + column], here ? ui::MENU_CELL_USED : 0);
             }
             if (c.cancel) {
-                device::KeyHit hit;
+                ui::KeyHit hit;
                 EXPECT_EQ(ui::MenuItemAtPoint(5 + c.cancel_column * 88 + 40, 146 + 91 + 40, &hit), 0);
             }
         }
@@ -272,8 +272,8 @@ TEST_F(ProgressTest, APressQueuedBeforeThePanelIsNotItsCancel) {
     {
         // Both presses are in the queue before the logic thread reads the first.
         frame::ProgramLockGuard hold;
-        device::PostKey(0);
-        device::PostKey(0);
+        ui::PostKey(0);
+        ui::PostKey(0);
     }
     ASSERT_TRUE(plat::clock_advance(1000));
     EXPECT_GE(reports, 9) << "the operation was cancelled by the press queued before it";

@@ -50,8 +50,8 @@ TEST_F(PressedLook, TheSpeakKeyAndTheStatusKeysLookPressedWhileThePenIsOnThem) {
         device::TouchInput(c.x, c.y, 0);
         EXPECT_FALSE(ui::KeyShownPressed());
         EXPECT_EQ(FirstDifference(Snapshot(), before), "");
-        EXPECT_EQ(device::ReadInput(1), c.code);
-        EXPECT_EQ(device::ReadInput(1), c.code | device::KEY_RELEASE);
+        EXPECT_EQ(ui::ReadInput(1), c.code);
+        EXPECT_EQ(ui::ReadInput(1), c.code | ui::KEY_RELEASE);
     }
     // The status keys' face as drawn is the face a press moves: its outline's top row is y 73.
     EXPECT_EQ(Px(623 + 30, 73), C(0x444444));

@@ -46,13 +46,13 @@ struct SystemLock : MenuFixture {
     void PressTools() {
         device::ToolsButtonDown = 1;
         ++device::ToolsButtonPresses;
-        device::PostKey(device::KEY_MENU);
-        device::PostKey(device::KEY_MENU | device::KEY_RELEASE);
+        ui::PostKey(ui::KEY_MENU);
+        ui::PostKey(ui::KEY_MENU | ui::KEY_RELEASE);
     }
     // Runs the pump with the flags on the logic thread; its result lands in result_.
     void Pump(int flags) {
         result_ = -2;
-        StartLogic([this, flags] { result_ = device::InputWait(flags); });
+        StartLogic([this, flags] { result_ = ui::InputWait(flags); });
     }
     void TypeText(const std::string& text) {
         for (char c : text) Type(static_cast<uint8_t>(c));
@@ -124,24 +124,24 @@ TEST_F(SystemLock, TheToolsButtonIsHeldExceptInTheMainLoopOnTheToolboxPage) {
         int flags, spcom, page;
         bool held;
     } cases[] = {
-        {device::IW_MENU | device::IW_MAIN, 0, 3, false},
-        {device::IW_MENU | device::IW_MAIN, 2, 3, true},
-        {device::IW_MENU | device::IW_MAIN, 0, 4, true},
-        {device::IW_MENU, 0, 3, true},
+        {ui::IW_MENU | ui::IW_MAIN, 0, 3, false},
+        {ui::IW_MENU | ui::IW_MAIN, 2, 3, true},
+        {ui::IW_MENU | ui::IW_MAIN, 0, 4, true},
+        {ui::IW_MENU, 0, 3, true},
     };
     for (const Case& c : cases) {
         frame::IntSettingSet(frame::status.SpCom, c.spcom);
         frame::IntSettingSet(frame::status.CrntPage, c.page);
         Pump(c.flags);
-        Post(device::KEY_MENU);   // a tap: the button is not down
+        Post(ui::KEY_MENU);   // a tap: the button is not down
         Post(kSentinel);
-        EXPECT_EQ(result_, c.held ? kSentinel : device::KEY_MENU) << c.flags << " " << c.spcom << " " << c.page;
+        EXPECT_EQ(result_, c.held ? kSentinel : ui::KEY_MENU) << c.flags << " " << c.spcom << " " << c.page;
         EndLogic();
     }
 }
 
 TEST_F(SystemLock, HeldForFiveSecondsThePasswordOpens) {
-    Pump(device::IW_MENU | device::IW_KEYBOARD);
+    Pump(ui::IW_MENU | ui::IW_KEYBOARD);
     PressTools();
     ASSERT_TRUE(plat::clock_advance(4800));
     EXPECT_EQ(Count(PasswordAsked()), 0) << "asked too early";
@@ -151,13 +151,13 @@ TEST_F(SystemLock, HeldForFiveSecondsThePasswordOpens) {
     EXPECT_TRUE(FlagFile()) << "the flag file exists while the password is asked";
     EXPECT_EQ(device::bPowerKeyDisabled, 1);
     // The power key does nothing meanwhile.
-    Post(device::KEY_POWER);
-    Post(device::KEY_POWER | device::KEY_RELEASE);
+    Post(ui::KEY_POWER);
+    Post(ui::KEY_POWER | ui::KEY_RELEASE);
     EXPECT_EQ(Trace().find("power off"), std::string::npos);
     device::ToolsButtonDown = 0;   // the button may be let go once the password is asked
     TypeText("open5");
     Type(13);
-    EXPECT_EQ(result_, device::KEY_MENU);
+    EXPECT_EQ(result_, ui::KEY_MENU);
     EXPECT_FALSE(FlagFile());
     EXPECT_EQ(device::bPowerKeyDisabled, 0);
     EXPECT_EQ(Count("tone rasp"), 1) << "the error buzz when the hold began";
@@ -169,7 +169,7 @@ TEST_F(SystemLock, AWrongOrCancelledPasswordIgnoresTheButton) {
         uint32_t end;
     } cases[] = {{"open", 13}, {"OPEN5", 13}, {"open5x", 13}, {"open5", 27}};
     for (const Case& c : cases) {
-        Pump(device::IW_MENU | device::IW_KEYBOARD);
+        Pump(ui::IW_MENU | ui::IW_KEYBOARD);
         PressTools();
         ASSERT_TRUE(plat::clock_advance(5200));
         TypeText(c.typed);
@@ -190,7 +190,7 @@ TEST_F(SystemLock, AWrongOrCancelledPasswordIgnoresTheButton) {
 
 TEST_F(SystemLock, ALetGoOrANewPressDuringTheHold) {
     // Let go after 3 s: the button is ignored.
-    Pump(device::IW_MENU | device::IW_KEYBOARD);
+    Pump(ui::IW_MENU | ui::IW_KEYBOARD);
     PressTools();
     ASSERT_TRUE(plat::clock_advance(3000));
     device::ToolsButtonDown = 0;
@@ -201,7 +201,7 @@ TEST_F(SystemLock, ALetGoOrANewPressDuringTheHold) {
     EndLogic();
 
     // A new press at 3 s starts the 5 s again.
-    Pump(device::IW_MENU | device::IW_KEYBOARD);
+    Pump(ui::IW_MENU | ui::IW_KEYBOARD);
     PressTools();
     ASSERT_TRUE(plat::clock_advance(3000));
     PressTools();
@@ -211,7 +211,7 @@ TEST_F(SystemLock, ALetGoOrANewPressDuringTheHold) {
     EXPECT_EQ(Count(PasswordAsked()), 1);
     TypeText("open5");
     Type(13);
-    EXPECT_EQ(result_, device::KEY_MENU);
+    EXPECT_EQ(result_, ui::KEY_MENU);
 }
 
 TEST_F(SystemLock, WithoutAPasswordTheHoldAloneOpens) {
@@ -221,10 +221,10 @@ TEST_F(SystemLock, WithoutAPasswordTheHoldAloneOpens) {
     } cases[] = {{0, "open5"}, {1, ""}};
     for (const Case& c : cases) {
         SetLock(1, c.use, c.password);
-        Pump(device::IW_MENU);
+        Pump(ui::IW_MENU);
         PressTools();
         ASSERT_TRUE(plat::clock_advance(5200));
-        EXPECT_EQ(result_, device::KEY_MENU) << c.use << " \"" << c.password << "\"";
+        EXPECT_EQ(result_, ui::KEY_MENU) << c.use << " \"" << c.password << "\"";
         EXPECT_FALSE(FlagFile());
         EndLogic();
     }
