@@ -9,12 +9,30 @@
 # failed, so that the end of a long log says it.
 set -euo pipefail
 cd "$(dirname "$0")"
-BUILD_DIRS="build build-asan" SETUP_FOR=test scripts/setup.sh
 failed=()
+# The processor time of the finished children (user and system, whole seconds, in $cpu)
+# beside a phase's wall time tells a phase that waits from one that computes. `times` runs in
+# this shell, not in a command substitution's, whose children are not these.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_seconds() {
+  times > "$times_file"
+  cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file")
+}
+phase() {
+  local cpu
+  cpu_seconds
+  echo "== $1 in $((SECONDS - phase_start)) s ($((cpu - phase_cpu)) s of processor time)"
+  phase_start=$SECONDS
+  phase_cpu=$cpu
+}
+phase_start=$SECONDS
+phase_cpu=0
+BUILD_DIRS="build build-asan" SETUP_FOR=test scripts/setup.sh
+phase "setup and the two builds"
 echo "== structure check"
 python3 scripts/check_structure.py || failed+=("structure check (scripts/check_structure.py)")
 jobs=$(nproc)
-phase() { echo "== $1 in $((SECONDS - phase_start)) s"; phase_start=$SECONDS; }
 echo "== every source compiles alone"
 # The program's sources; the tests' (scripts/check_compile_alone.py without --under) would
 # double the time.

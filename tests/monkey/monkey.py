@@ -213,14 +213,24 @@ class Program:
         resource.prlimit(self.proc.pid, resource.RLIMIT_FSIZE, (n, n))
 
     def _read(self, fd, into, copy):
+        # Only the end of a command ("script done N") and the end of the stream wake the
+        # command's waiter, and the copy on disk is brought up to date there: a crawl reads
+        # hundreds of thousands of lines, and a wake and a write call for each cost more than
+        # the program that draws them.
         with os.fdopen(fd, "rb") as f:
             for raw in f:
                 line = raw.decode("utf-8", "replace").rstrip("\n")
                 copy.write(line + "\n")
-                copy.flush()
+                done = line.startswith("script done ")
+                if done:
+                    copy.flush()
                 with self.cond:
                     into.append(line)
-                    self.cond.notify_all()
+                    if done:
+                        self.cond.notify_all()
+        copy.flush()
+        with self.cond:
+            self.cond.notify_all()
 
     def send(self, line):
         """Sends one line and waits until the program has run it. Raises Failure."""
@@ -232,11 +242,13 @@ class Program:
         except (BrokenPipeError, OSError):
             self.ended()
         deadline = time.monotonic() + WATCHDOG_S
+        looked = self.seen
         with self.cond:
             while True:
-                for i in range(len(self.trace) - 1, self.seen - 1, -1):
+                for i in range(looked, len(self.trace)):
                     if self.trace[i] == done:
                         return
+                looked = len(self.trace)
                 if self.proc.poll() is not None:
                     break
                 left = deadline - time.monotonic()
