@@ -135,7 +135,11 @@ for dir in ${BUILD_DIRS:-build}; do
     build-asan | build-fuzz)
       compiler=(env CC=clang CXX=clang++)
       extra=(-DTOLVERN_SANITIZE=ON -DTOLVERN_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
-             "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1") ;;
+             "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1")
+      # Made after the plain build, it runs that build's generators to make its device image:
+      # compiled with the sanitizers they took a quarter of its build time, the word
+      # prediction's dictionaries alone six minutes on two cores.
+      if [ -n "${plain_built:-}" ]; then extra+=(-DTOLVERN_GENERATORS_FROM="$PWD/build"); fi ;;
     *) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
               "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
   esac
@@ -161,4 +165,5 @@ for dir in ${BUILD_DIRS:-build}; do
     cmake --build "$dir" -j "$jobs"
   fi
   echo "== built $dir in $((SECONDS - start)) s"
+  if [ "$dir" = build ] && [ "$mode" != run ]; then plain_built=1; fi
 done

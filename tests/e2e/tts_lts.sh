@@ -4,7 +4,9 @@
 # capitals; `ttsdrv --rules`; and the rule compiler's refusals and listing.
 . "$(dirname "$0")/lib.bash"
 TTSDRV="$(dirname "$TOLVERN")/ttsdrv"
-GEN="$(dirname "$TOLVERN")/tools/gen_lts_rules"
+# The build-time generators: this build's, or those of the build it borrows them from.
+GENERATORS="${TOLVERN_GENERATORS_DIR:-$(dirname "$TOLVERN")/tools}"
+GEN="$GENERATORS/gen_lts_rules"
 [ -x "$TTSDRV" ] || fail "no ttsdrv beside $TOLVERN"
 
 # The phoneme and mark names the LTS task writes for a text, blank-separated; further
@@ -62,7 +64,7 @@ printf 'c i - # | . < ih/ix k\na - - - - ae\n' >"$WORK/good.txt"
 # a homograph takes its reading from the word before it; a suffix is stripped to a stem the
 # user dictionary holds, and its sound follows the stem's last phoneme.
 DICT="$IMAGE/Storage Card/tts_us.dic"
-GENDICT="$(dirname "$TOLVERN")/tools/gen_tts_dict"
+GENDICT="$GENERATORS/gen_tts_dict"
 report=$("$GENDICT" --check "$DICT") || fail "the image's dictionary fails its check"
 echo "$report" | grep -Eq ' [1-9][0-9]* homograph pairs, [1-9][0-9]* abbreviations' || fail "check: $report"
 head -c 100 "$DICT" >"$WORK/cut.dic"
