@@ -79,6 +79,7 @@
 #include "vocab/keys.h"
 #include "vocab/overlay.h"
 #include "vocab/page.h"
+#include "vocab/store.h"
 #include "vocabfiles/VocMask.h"
 #include "vocabfiles/mti.h"
 
@@ -409,6 +410,26 @@ void InstallRoofHooks() {
     toolkit.NotebookOpen = apps::NotebookOpen;
     toolkit.NotebookIsOpen = apps::NotebookIsOpen;
     toolkit.NotebookReadOnly = [] { return apps::bNotebookReadOnly.load() != 0; };
+    // What the key drawing and the menu engine show of the vocabulary and the message parser.
+    toolkit.PageKeyType = vocab::PageKeySize;
+    toolkit.PageLayoutOf = [](int page) {
+        int locations = 0;
+        return vocab::GetPageInfo(page, &locations) ? locations : 0;
+    };
+    toolkit.KeyIcon = vocab::FindKeyIcon;
+    toolkit.FunctionLabelText = [](const char* text, int max_length, char* out) {
+        return vocab::FunctionParamText(text, max_length, out, 0);
+    };
+    static_assert(ui::MENU_SCREEN_STATE_SIZE == vocab::SCREEN_STATE_SIZE);
+    toolkit.ScreenStateSave = vocab::SaveScreenState;
+    toolkit.ScreenStateRestore = [](const uint8_t* state, int under_menu) {
+        if (under_menu)
+            vocab::RestoreScreenStateUnderMenu(state);
+        else
+            vocab::RestoreScreenState(state);
+    };
+    toolkit.MenuClosed = [] { vocab::actState.bActRowShown = 0; };
+    toolkit.MenuPlaybackInput = language::MenuPlaybackInput;
     // A phone book or reminders file carried in a vocabulary file is read again once written.
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_PHONEBOOK, [] { comm::PhoneBookInit(); });
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_REMINDERS, [] { apps::RemindersLoad(); });

@@ -38,6 +38,13 @@ static_assert(CountWithBit(kAttr, FA_FUNCTION) == 201, "exactly 201 byte values 
 static_assert(kAttr[0] == FA_SEPARATOR && kAttr[1] == 0 && kAttr[250] == 0 && kAttr[255] == 0);
 static_assert(kAttr[10] == 3 && kAttr[13] == 9 && kAttr[32] == 1 && kAttr[176] == 1 && kAttr['!'] == 10);
 static_assert(CountWithBit(kAttr, FA_LEAD) == 3 && CountWithBit(kAttr, FA_PUNCT) == 7);
+// The toolkit's test of a lead byte (ui::IsLeadByte) answers as the table does.
+constexpr bool LeadBytesAgree() {
+    for (int c = 0; c < 256; ++c)
+        if (((kAttr[c] & FA_LEAD) != 0) != ui::IsLeadByte(static_cast<uint8_t>(c))) return false;
+    return true;
+}
+static_assert(LeadBytesAgree(), "the toolkit's lead bytes are the table's");
 
 // The codes whose EL_FUNCTION element may carry a parenthesised parameter text.
 static_assert(sizeof ParamFunctionCodes == 18);

@@ -12,11 +12,16 @@
 #pragma once
 #include <cstdint>
 
+#include "ui/lead_bytes.h"
+
 namespace language {
 
 inline constexpr uint8_t EL_FUNCTION = 0xA4;       // a function code follows
 inline constexpr uint8_t EL_FUNCTION_ARG1 = 0xA5;  // a function code and one argument byte follow
 inline constexpr uint8_t EL_FUNCTION_ARG2 = 0xA6;  // a function code and two argument bytes follow
+// The toolkit tells function labels and keys by the same bytes.
+static_assert(EL_FUNCTION == ui::LEAD_FUNCTION && EL_FUNCTION_ARG1 == ui::LEAD_FUNCTION_ARG1 &&
+              EL_FUNCTION_ARG2 == ui::LEAD_FUNCTION_ARG2);
 
 inline constexpr char EL_PARAM_OPEN = '(';   // begins the parameter text of an EL_FUNCTION element
 inline constexpr char EL_PARAM_CLOSE = ')';  // ends it; never part of the parameter

@@ -18,7 +18,11 @@
 #include "sequicon.h"
 #include "ui/Editor.h"
 #include "ui/display.h"
+#include "ui/input.h"
+#include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/status.h"
+#include "ui/toolkit_hooks.h"
 #include "vocab/activity.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
@@ -207,6 +211,55 @@ void StopPlaying() {
     if (msgParser.PlayingMessage) frame::BufFree(&msgParser.PlayingMessage);
     msgParser.PlayingMessage = nullptr;
     msgParser.PlayPosition = 0;
+}
+
+namespace {
+
+// The menu item of the first of two prompts that the running menu has, -1 when it has neither.
+int MenuButton(int prompt, int other) {
+    const int item = ui::MenuFindButton(prompt);
+    return item >= 0 || other < 0 ? item : ui::MenuFindButton(other);
+}
+
+}  // namespace
+
+int MenuPlaybackInput() {
+    if (!msgParser.PlayingMessage) return -1;
+    const char* const base = msgParser.PlayingMessage;
+    const size_t capacity = frame::BufCapacity(base);
+    if (msgParser.PlayPosition < 0 || (capacity && static_cast<size_t>(msgParser.PlayPosition) >= capacity)) {
+        StopPlaying();
+        return -1;
+    }
+    const char* pos = base + msgParser.PlayPosition;
+    if (*pos == 0) {
+        StopPlaying();
+        return -1;
+    }
+    const char* next = GetNextElement(pos);
+    int code = -1;
+    switch (msgParser.CurrentCode) {
+    case FN_OK: code = MenuButton(ui::PROMPT_OK, ui::PROMPT_YES); break;
+    case FN_CANCEL: code = MenuButton(ui::PROMPT_CANCEL, ui::PROMPT_NO); break;
+    case FN_ACTIVATE_KEY: {
+        const int key = (ParsedCall().args[0] - 1) & 0xFF;
+        const int before = ui::InputPending();
+        ui::TouchKeyByCode(key);
+        // The key's item (when one is there) was put in front of the queue.
+        if (ui::InputPending() > before) code = ui::InputWait(0);
+        if (code & ui::KEY_RELEASE) code = -1;
+        break;
+    }
+    default: return -1;   // not for the menu: the element stays for the dispatcher
+    }
+    if (code < 0) {
+        ui::Rasp();
+        StopPlaying();
+        return -1;
+    }
+    msgParser.PlayPosition = static_cast<int32_t>(next - base);
+    if (*next == 0) StopPlaying();
+    return code;
 }
 
 void GetKeyInput(int accept) {

@@ -85,6 +85,12 @@ bool KeepsTextUnit(uint8_t code);
 bool IsPromptCode(uint8_t code);
 // Stops the message being played: its buffer is given back.
 void StopPlaying();
+// The running menu's input from the message being played (the toolkit's menu engine asks
+// through ui::ToolkitHooks::MenuPlaybackInput): OK and Cancel press the menu's OK or Yes and
+// Cancel or No, a key activation touches the key; the element is then taken. -1 when no
+// message plays, or its next element is for the dispatcher (it stays); a press the menu has
+// no item for buzzes and stops the playback.
+int MenuPlaybackInput();
 
 // The parser's state, kept by a walk over a message that must leave the element being played
 // as it was.

@@ -842,7 +842,7 @@ int LastWordLength(Editor* ed, char* buf, int max) {
     auto element_byte = [&](int i) {
         for (int back = 1; back <= 3 && i - back >= 0; ++back) {
             const uint8_t lead = at(ed, i - back);
-            if (lead == language::EL_FUNCTION_ARG2 || (lead == language::EL_FUNCTION_ARG1 && back <= 2)) return true;
+            if (lead == LEAD_FUNCTION_ARG2 || (lead == LEAD_FUNCTION_ARG1 && back <= 2)) return true;
         }
         return false;
     };

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "language/elements.h"
+#include "lead_bytes.h"
 #include "platform/gdi.h"
 
 namespace ui {
@@ -227,7 +227,7 @@ struct OskKey {
     uint8_t code;
     uint8_t second;
 };
-inline constexpr uint8_t OSK_FUNCTION = language::EL_FUNCTION;
+inline constexpr uint8_t OSK_FUNCTION = LEAD_FUNCTION;
 inline constexpr int OSK_LETTER_KEYS = 75;
 inline constexpr int OSK_ACCENT_KEYS = 62;
 extern const OskKey OskLetterLayout[OSK_LETTER_KEYS];

@@ -25,18 +25,10 @@
 #include "toolkit_hooks.h"
 #include "touch_layers.h"
 #include "Editor.h"
-#include "language/function.h"
-#include "language/sequicon.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
-#include "speech/mp3player.h"
-#include "vocab/icon.h"
-#include "vocab/imprtico.h"
-#include "vocab/page.h"
-#include "vocab/store.h"
 #include "ui/prompts.h"
 #include "texts.h"
-#include "vocab/page.h"
 
 namespace ui {
 
@@ -89,8 +81,6 @@ int labels_on_top() { return int32_t(frame::status.LabelsOnTop) ? 1 : 0; }
 bool isfunc(int code) {
     return code > 0 && code < FUNCTION_CODES && strcmp(MasterFunctionNames[code][0], "UNKNOWN") != 0;
 }
-
-bool is_lead(uint8_t c) { return (language::FunctionAttr[c] & language::FA_LEAD) != 0; }
 
 // The text of a label: at most 32 characters of a buffer that may lack its terminator.
 size_t label_length(const char* label) { return strnlen(label, KEY_LABEL_SIZE - 1); }
@@ -152,7 +142,7 @@ void KeyRect(plat::ScreenRect* rect, int location, int rows, int columns, int ke
 
 int KeyGridLeft(int) { return KEY_GRID_LEFT; }
 
-int GridKeyType() { return frame::IconSequenceMode() ? int32_t(frame::status.Locations) : vocab::PageKeySize(); }
+int GridKeyType() { return frame::IconSequenceMode() ? int32_t(frame::status.Locations) : PageKeyType(); }
 
 // ---------------------------------------------------------------- key drawing record
 
@@ -439,33 +429,31 @@ void DrawKeyIcon(int x, int y, const char* name, int fill, int keytype, int slot
     const int target_size = IconSizeForKey(keytype);
     const IconDims& target = IconSizes[target_size];
 
-    // Where the icon lives: a set icon in the device's own format is decoded into the buffer
-    // of its size; a set icon held as a picture, or an icon picture file, draws itself.
-    int size = target_size;
-    vocab::IconRef ref{};
-    bool decoded = false;
-    plat::Bitmap* buffer = nullptr;
     {
         ScreenDC guard;
         make_icon_buffers();
     }
-    if (vocab::GetIconBitsForDraw(name, &size, &ref, 0)) {
-        if (size < 0 || size > 2) size = target_size;
-        if (ref.record[9] != 0) {
-            ScreenDC guard;
-            buffer = &icon_buffers[size];
-            decoded = buffer->valid() && vocab::DrawSetZyIcon(ref, size, buffer->bits()) != 0;
-        } else if (vocab::DrawSetIconImage(ref, size, x, y, keytype, fill, background, slot, dc)) {
-            return;
-        }
-    } else if (vocab::LoadIconFile(x, y, name, keytype, fill, background, slot, dc)) {
-        return;
-    }
+    // Where the icon lives is the vocabulary's to say: a picture draws itself; an icon in the
+    // device's own format comes back decoded, and goes through the buffer of its size.
+    static_assert(KEY_ICON_PIXELS >= static_cast<size_t>(IconSizes[2].width) * IconSizes[2].height &&
+                  IconSizes[2].width % 4 == 0);
+    thread_local std::array<uint8_t, KEY_ICON_PIXELS> pixels;
+    int size = target_size;
+    const int found = KeyIcon(name, &size, pixels.data(), x, y, keytype, fill, background, slot, dc);
+    if (found == KEY_ICON_DRAWN) return;
+    if (size < 0 || size > 2) size = target_size;
 
     ScreenDC guard;
-    if (!buffer) buffer = &icon_buffers[size];
+    plat::Bitmap* buffer = &icon_buffers[size];
     if (!buffer->valid()) return;
-    if (!decoded) buffer->clear(245);   // an icon that cannot be found or decoded: a 0xFFFFF0 field
+    if (found == KEY_ICON_DECODED) {
+        const IconDims& d = IconSizes[size];
+        const size_t stride = (static_cast<size_t>(d.width) + 3) & ~size_t{3};
+        for (int line = 0; line < d.height; ++line)
+            memcpy(buffer->row(line), pixels.data() + stride * static_cast<size_t>(line), static_cast<size_t>(d.width));
+    } else {
+        buffer->clear(245);   // an icon that cannot be found or decoded: a 0xFFFFF0 field
+    }
     plat::DC& t = guard.target(dc);
     plat::DC& mem = MemoryDC();
     plat::Bitmap* previous = mem.select(buffer);
@@ -619,7 +607,7 @@ void DrawTextLabelKey(int x, int y, int keytype, const char* text, uint32_t colo
 void DrawKeyLabel(int x, int y, int keytype, const char* text, int fill, uint32_t colour, int highlight,
                   plat::DC* dc) {
     if (!FRAME_CHECK(keytype >= 0 && keytype < KEYTYPES) || !text || far_off(x, y)) return;
-    text = language::IconToPictureText(text);
+    text = PictureText(text);
     if (!text) return;
     const uint8_t first = static_cast<uint8_t>(text[0]);
     const size_t length = strlen(text);
@@ -750,7 +738,7 @@ LabelKind build_label(const KeyDef& key, bool icon_drawn, char* out, size_t size
         *character = first;
         return LabelKind::Char;
     }
-    if (is_lead(first) && !icon_drawn) {
+    if (IsLeadByte(first) && !icon_drawn) {
         const uint8_t code = static_cast<uint8_t>(key.label[1]);
         if (!(isfunc(code) || code == 1)) {
             // A label from a vocabulary file that names no function: the key shows no label,
@@ -767,12 +755,12 @@ LabelKind build_label(const KeyDef& key, bool icon_drawn, char* out, size_t size
     }
     bool has_function = false;
     for (size_t i = 0; i < n; ++i)
-        if (is_lead(static_cast<uint8_t>(key.label[i]))) has_function = true;
+        if (IsLeadByte(static_cast<uint8_t>(key.label[i]))) has_function = true;
     if (has_function) {
         char label[KEY_LABEL_SIZE];
         copy_text(label, sizeof label, key.label, n);
         char rendered[KEY_LABEL_SIZE];
-        vocab::FunctionParamText(label, KEY_LABEL_SIZE - 1, rendered, 0);
+        FunctionLabelText(label, KEY_LABEL_SIZE - 1, rendered);
         copy_text(out, size, rendered, strnlen(rendered, KEY_LABEL_SIZE - 1));
     } else {
         copy_text(out, size, key.label, n);
@@ -919,7 +907,7 @@ void end_key_on_screen(int location) {
 }
 
 void yield_to_sound() {
-    if (speech::playerFlags.bSoundPlaying.load()) plat::sleep_ms(1);
+    if (SoundPlaying()) plat::sleep_ms(1);
 }
 
 }  // namespace

@@ -21,14 +21,10 @@
 #include "touch_layers.h"
 #include "Editor.h"
 #include "softkey_pad.h"
-#include "language/function_codes.h"
 #include "menu_internal.h"
 #include "menu_audit.h"
-#include "language/getnext.h"
 #include "platform/trace.h"
 #include "platform/window.h"
-#include "vocab/activity.h"
-#include "vocab/page.h"
 #include "ui/prompts.h"
 #include "texts.h"
 
@@ -86,54 +82,6 @@ int ItemForCharacter(uint32_t word) {
     }
 }
 
-// Stops a stored message's playback: the buffer goes back to the pool.
-void StopPlayback() {
-    if (language::msgParser.PlayingMessage) frame::BufFree(&language::msgParser.PlayingMessage);
-    language::msgParser.PlayPosition = 0;
-}
-
-// The input of a playing stored message: an item code, or -1 when the element is not for the
-// menu (it stays for the dispatcher) or pressed nothing.
-int PlaybackInput() {
-    if (!language::msgParser.PlayingMessage) return -1;
-    const uint8_t* base = reinterpret_cast<const uint8_t*>(language::msgParser.PlayingMessage);
-    const size_t capacity = frame::BufCapacity(base);
-    if (language::msgParser.PlayPosition < 0 || (capacity && static_cast<size_t>(language::msgParser.PlayPosition) >= capacity)) {
-        StopPlayback();
-        return -1;
-    }
-    const uint8_t* pos = base + language::msgParser.PlayPosition;
-    if (*pos == 0) {
-        StopPlayback();
-        return -1;
-    }
-    const uint8_t* next =
-        reinterpret_cast<const uint8_t*>(language::GetNextElement(reinterpret_cast<const char*>(pos)));
-    int code = -1;
-    switch (language::msgParser.CurrentCode) {
-    case FN_OK: code = FindEither(PROMPT_OK, PROMPT_YES); break;
-    case FN_CANCEL: code = FindEither(PROMPT_CANCEL, PROMPT_NO); break;
-    case FN_ACTIVATE_KEY: {
-        const int key = (language::ParsedCall().args[0] - 1) & 0xFF;
-        const int before = InputPending();
-        TouchKeyByCode(key);
-        // The key's item (when one is there) was put in front of the queue.
-        if (InputPending() > before) code = InputWait(0);
-        if (code & KEY_RELEASE) code = -1;
-        break;
-    }
-    default: return -1;   // not for the menu: the element stays for the dispatcher
-    }
-    if (code < 0) {
-        Rasp();
-        StopPlayback();
-        return -1;
-    }
-    language::msgParser.PlayPosition = static_cast<int32_t>(next - base);
-    if (*next == 0) StopPlayback();
-    return code;
-}
-
 // A notebook editor must have a notebook open. The editor a menu started over may change
 // while it runs (Close Notebook, or New and Open before their choice, make the workspace
 // current), so the rule is checked on the editor that is current now.
@@ -155,8 +103,9 @@ void RunStep(bool hid, int keep_editor_hidden) {
         code = g_press_next;
         g_press_next = -1;
         have = true;
-    } else if (language::msgParser.PlayingMessage) {
-        code = PlaybackInput();
+    } else {
+        // A stored message being played may press the menu's keys.
+        code = MenuPlaybackInput();
         have = code >= 0;
     }
     KeyboardWord = 0;
@@ -339,7 +288,7 @@ MenuStateSave::MenuStateSave(int keep) {
         saved_table_ = m.table;
         saved_count_ = m.count;
         memcpy(saved_message_, g_message, sizeof saved_message_);
-        saved_qwerty_ = language::msgParser.bQwertyShown.load();
+        saved_qwerty_ = KeyboardShown() ? 1 : 0;
     }
 }
 
@@ -360,7 +309,7 @@ void MenuStateSave::RestoreNow() {
     // What ran meanwhile (a text entry on the on-screen keyboard, a nested screen) may have
     // shown the keyboard and set scanning up for itself: the menu takes the switches again,
     // and a press is no longer turned into a key of that keyboard.
-    language::msgParser.bQwertyShown = saved_qwerty_;
+    SetKeyboardShown(saved_qwerty_);
     if (!menu_detail::Unwinding()) {
         access_methods::ScanRestart();
         MenuDrawMessage();
@@ -401,13 +350,13 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
         menu_detail::SetMessage(message, nullptr, false);
     }
     // What the menu will cover: the screen's state and, unless the grid is cleared, the cell map.
-    uint8_t screen_state[9] = {};
-    if (save_screen) vocab::SaveScreenState(screen_state);
+    uint8_t screen_state[MENU_SCREEN_STATE_SIZE] = {};
+    if (save_screen) ScreenStateSave(screen_state);
     std::array<uint8_t, MENU_CELLS> cells{};
     if (!clear_grid) memcpy(cells.data(), menuState.MenuCellMap, MENU_CELLS);
     // The table becomes the running menu.
     MenuSetCurrent(table, count);
-    language::msgParser.bQwertyShown = 0;
+    SetKeyboardShown(0);
     g_running = 1;
     {
         char line[128];
@@ -433,7 +382,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     while (g_running) RunStep(hid, keep_editor_hidden);
     // Input left over is dropped and the cell map comes back.
     InputFlush();
-    vocab::actState.bActRowShown = 0;
+    MenuClosed();
     if (!clear_grid) memcpy(menuState.MenuCellMap, cells.data(), MENU_CELLS);
     plat::trace("menu", "close %d result %d", table ? int(table->number) : 0, menuState.menu_result.load());
     // The editor the menu hid shows again, unless the caller keeps it hidden: the current one,
@@ -448,12 +397,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     }
     // The screen the menu covered comes back; under an outer menu only the page state does:
     // the outer menu is drawn again over the grid, not the page below it.
-    if (save_screen) {
-        if (over_menu)
-            vocab::RestoreScreenStateUnderMenu(screen_state);
-        else
-            vocab::RestoreScreenState(screen_state);
-    }
+    if (save_screen) ScreenStateRestore(screen_state, over_menu ? 1 : 0);
     // Over an outer menu on the whole grid that this one cleared, the outer menu is drawn whole
     // again at once: what its item does next (a question, a notice) shows over it, not over
     // this menu's keys.
@@ -566,9 +510,8 @@ bool SelTechForcesLayout() {
 int MenuPageLayout() {
     if (SelTechForcesLayout() || (frame::status.SelTech == 3 && frame::status.Highlight)) return 1;
     auto page_layout = [](int page) {
-        int locations = 0;
-        if (page > 0 && vocab::GetPageInfo(page, &locations) && locations > 0) return locations;
-        return int(frame::status.Locations);
+        const int locations = page > 0 ? PageLayoutOf(page) : 0;
+        return locations > 0 ? locations : int(frame::status.Locations);
     };
     int layout = frame::status.HomePage == 0 ? int(frame::status.Locations) : page_layout(frame::status.HomePage);
     if (LayoutKeyCount(layout) < 45 && !frame::status.QwertySpell) layout = page_layout(frame::status.SpellPage);

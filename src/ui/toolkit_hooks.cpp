@@ -1,6 +1,7 @@
 // The toolkit's hooks into the layers above it (toolkit_hooks.h).
 #include "toolkit_hooks.h"
 
+#include "frame/Settings.h"
 #include "input.h"
 
 #include <algorithm>
@@ -115,6 +116,47 @@ bool NotebookReadOnly() {
 
 void SpeakDisplayText() {
     if (auto* hook = InputDispatchHooks().SpeakKey.load()) hook();
+}
+
+int PageKeyType() {
+    auto* hook = ToolkitUpHooks().PageKeyType.load();
+    return hook ? hook() : int32_t(frame::status.Locations);
+}
+
+int PageLayoutOf(int page) {
+    auto* hook = ToolkitUpHooks().PageLayoutOf.load();
+    return hook ? hook(page) : 0;
+}
+
+int KeyIcon(const char* name, int* size, uint8_t* pixels, int x, int y, int keytype, int fill, uint32_t background,
+            int slot, plat::DC* dc) {
+    auto* hook = ToolkitUpHooks().KeyIcon.load();
+    return hook ? hook(name, size, pixels, x, y, keytype, fill, background, slot, dc) : KEY_ICON_MISSING;
+}
+
+int FunctionLabelText(const char* text, int max_length, char* out) {
+    if (auto* hook = ToolkitUpHooks().FunctionLabelText.load()) return hook(text, max_length, out);
+    const size_t length = strnlen(text, static_cast<size_t>(std::max(max_length, 0)));
+    memcpy(out, text, length);
+    out[length] = '\0';
+    return static_cast<int>(length);
+}
+
+void ScreenStateSave(uint8_t* state) {
+    if (auto* hook = ToolkitUpHooks().ScreenStateSave.load()) hook(state);
+}
+
+void ScreenStateRestore(const uint8_t* state, int under_menu) {
+    if (auto* hook = ToolkitUpHooks().ScreenStateRestore.load()) hook(state, under_menu);
+}
+
+void MenuClosed() {
+    if (auto* hook = ToolkitUpHooks().MenuClosed.load()) hook();
+}
+
+int MenuPlaybackInput() {
+    auto* hook = ToolkitUpHooks().MenuPlaybackInput.load();
+    return hook ? hook() : -1;
 }
 
 }  // namespace ui

@@ -13,6 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace plat {
+class DC;
+}
+
 namespace ui {
 
 struct ToolkitHooks {
@@ -67,6 +71,41 @@ struct ToolkitHooks {
     // place under a point, -1 for none (softkey_pad.h calls them).
     std::atomic<void (*)()> SoftKeyPadClose{nullptr};
     std::atomic<int (*)(int x, int y)> SoftKeyAtPoint{nullptr};
+
+    // ---- What the key drawing and the menu engine ask of the vocabulary and the language
+    // engine (InstallRoofHooks).
+    // The key type of the current page's layout (vocab::PageKeySize); the Locations setting
+    // while none is installed.
+    std::atomic<int (*)()> PageKeyType{nullptr};
+    // The key type of a page's layout, 0 when the page is not there or has none
+    // (vocab::GetPageInfo).
+    std::atomic<int (*)(int page)> PageLayoutOf{nullptr};
+    // A key's named icon from the vocabulary's icon sets and icon picture files
+    // (vocab::FindKeyIcon). *size comes in as the icon size of the key type and goes out as the
+    // size found. KEY_ICON_DRAWN: a picture drew itself at x, y (white transparent with fill, on
+    // the background colour, kept in the icon cache's slot when one is given); KEY_ICON_DECODED:
+    // an icon in the device's own format was decoded into pixels (8-bit palette indexes, rows
+    // 4-byte aligned, KEY_ICON_PIXELS bytes at most); KEY_ICON_MISSING: neither (the key shows
+    // a blank icon field of the size).
+    std::atomic<int (*)(const char* name, int* size, uint8_t* pixels, int x, int y, int keytype, int fill,
+                        uint32_t background, int slot, plat::DC* dc)>
+        KeyIcon{nullptr};
+    // The label of a key whose text holds function elements, as it shows: each element as its
+    // name with its parameters, at most max_length characters into out (vocab::FunctionParamText
+    // with style 0): its length. Without it the text is copied as it is.
+    std::atomic<int (*)(const char* text, int max_length, char* out)> FunctionLabelText{nullptr};
+    // The page and mode a menu covers, kept in MENU_SCREEN_STATE_SIZE bytes
+    // (vocab::SaveScreenState) and brought back when it closes (vocab::RestoreScreenState; under_menu: the page and mode
+    // only, an outer menu being drawn again over the grid, RestoreScreenStateUnderMenu).
+    std::atomic<void (*)(uint8_t* state)> ScreenStateSave{nullptr};
+    std::atomic<void (*)(const uint8_t* state, int under_menu)> ScreenStateRestore{nullptr};
+    // A menu closed: the activity row its keys covered is no longer on the screen (vocab's
+    // activity state).
+    std::atomic<void (*)()> MenuClosed{nullptr};
+    // The menu's input from a stored message being played (the language engine's message
+    // parser takes its OK, Cancel and key presses): an item code, or -1 when no message plays or
+    // its next element is not for the menu.
+    std::atomic<int (*)()> MenuPlaybackInput{nullptr};
 };
 // The one table of them, kept in its module.
 ToolkitHooks& ToolkitUpHooks();
@@ -95,5 +134,23 @@ bool NotebookIsOpen();
 bool NotebookReadOnly();
 // The display's text spoken (the input queue's hook of the speak key).
 void SpeakDisplayText();
+
+// What KeyIcon answers, and the room its pixels need: the large icon, 148 x 124.
+inline constexpr int KEY_ICON_MISSING = 0;
+inline constexpr int KEY_ICON_DRAWN = 1;
+inline constexpr int KEY_ICON_DECODED = 2;
+inline constexpr size_t KEY_ICON_PIXELS = 148 * 124;
+// The bytes that keep the page and mode a menu covers.
+inline constexpr int MENU_SCREEN_STATE_SIZE = 9;
+
+int PageKeyType();
+int PageLayoutOf(int page);
+int KeyIcon(const char* name, int* size, uint8_t* pixels, int x, int y, int keytype, int fill, uint32_t background,
+            int slot, plat::DC* dc);
+int FunctionLabelText(const char* text, int max_length, char* out);
+void ScreenStateSave(uint8_t* state);
+void ScreenStateRestore(const uint8_t* state, int under_menu);
+void MenuClosed();
+int MenuPlaybackInput();
 
 }  // namespace ui

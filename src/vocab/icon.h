@@ -36,6 +36,12 @@ int DrawSetZyIcon(const IconRef& ref, int size, uint8_t* pixels);
 // colour when use_colour is set), caching it in the slot when one is given; 0 when it cannot.
 int DrawSetIconImage(const IconRef& ref, int size, int x, int y, int keytype, int use_colour, uint32_t colour,
                      int cache_slot, plat::DC* dc);
+// The named icon of a key for the toolkit's key drawing (ui::ToolkitHooks::KeyIcon): a set
+// icon in the device's own format decoded into pixels (ui::KEY_ICON_DECODED), a set icon held
+// as a picture or an icon picture file drawn at x, y (ui::KEY_ICON_DRAWN), else
+// ui::KEY_ICON_MISSING; *size is the icon size asked for, then the one found.
+int FindKeyIcon(const char* name, int* size, uint8_t* pixels, int x, int y, int keytype, int fill, uint32_t background,
+                int slot, plat::DC* dc);
 // Decodes a picture in the device's own icon format (the whole file) into an 8-bit top-down
 // buffer of width x height with rows stride bytes apart, in the display palette; 0 when it
 // cannot.

@@ -1,5 +1,5 @@
-// The shared picture decoder of icons and scenes with its lock, and set icons held as
-// picture files drawn on a key.
+// The shared picture decoder of icons and scenes with its lock, set icons held as picture
+// files drawn on a key, and the named icon of a key found for the toolkit's key drawing.
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -8,12 +8,14 @@
 #include "frame/globals.h"
 #include "icon.h"
 #include "icon_pictures.h"
+#include "imprtico.h"
 #include "image/PicDispatchDecoder.h"
 #include "image/PicImage.h"
 #include "platform/gdi.h"
 #include "platform/trace.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
+#include "ui/toolkit_hooks.h"
 
 namespace vocab {
 
@@ -113,6 +115,18 @@ int DrawSetIconImage(const IconRef& ref, int size, int x, int y, int keytype, in
     }
     if (cache_slot >= 0 && target_size >= 0 && target_size <= 1) ui::CacheIconBitmap(x, y, cache_slot, target_size, dc);
     return 1;
+}
+
+int FindKeyIcon(const char* name, int* size, uint8_t* pixels, int x, int y, int keytype, int fill, uint32_t background,
+                int slot, plat::DC* dc) {
+    const int target = *size;
+    IconRef ref{};
+    if (!GetIconBitsForDraw(name, size, &ref, 0))
+        return LoadIconFile(x, y, name, keytype, fill, background, slot, dc) ? ui::KEY_ICON_DRAWN : ui::KEY_ICON_MISSING;
+    if (*size < 0 || *size > 2) *size = target;
+    if (ref.record[9] != 0) return DrawSetZyIcon(ref, *size, pixels) ? ui::KEY_ICON_DECODED : ui::KEY_ICON_MISSING;
+    return DrawSetIconImage(ref, *size, x, y, keytype, fill, background, slot, dc) ? ui::KEY_ICON_DRAWN
+                                                                                    : ui::KEY_ICON_MISSING;
 }
 
 }  // namespace vocab

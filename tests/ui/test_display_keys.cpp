@@ -1,10 +1,12 @@
 // Keys (ui/display_keys.cpp): key rectangles, full grids of every key type probed at the
 // rectangles of the geometry tables, labels and their text colours, the label rules, empty
 // styles, the icon cache, the grey checker and the pressed look, a layout without a grid, touch
-// against the keys drawn (device/io_touch.cpp), and the reports.
+// against the keys drawn (device/io_touch.cpp), the icons the vocabulary finds for a key, and
+// the reports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/texts.h"
+#include "ui/toolkit_hooks.h"
 
 #include "display_fixture.h"
 #include "support/screen_probe.h"
@@ -561,6 +564,82 @@ TEST_F(KeysTest, AnIconWhoseSlotIsBeyondTheStripIsDrawnWithoutTheCache) {
     EXPECT_TRUE(ui::IconSlotFits(83, 0));
     EXPECT_TRUE(ui::IconSlotFits(107, 1));
     EXPECT_FALSE(ui::IconSlotFits(-1, 1));
+}
+
+// ================================================================ icons from the vocabulary
+
+// What the vocabulary's icon hook answers in the next test, and the three palette entries a
+// decoded icon's pixels take by their place.
+int g_icon_answer = ui::KEY_ICON_MISSING;
+uint8_t g_icon_indexes[3] = {};
+constexpr uint32_t kSelfDrawn = 0x00C000;
+
+uint8_t IconIndexAt(int x, int y) { return g_icon_indexes[(x + 2 * y) % 3]; }
+
+int FakeKeyIcon(const char*, int* size, uint8_t* pixels, int x, int y, int, int, uint32_t, int, plat::DC* dc) {
+    const ui::IconDims& d = ui::IconSizes[*size];
+    if (g_icon_answer == ui::KEY_ICON_DECODED) {
+        const int stride = (d.width + 3) & ~3;
+        for (int row = 0; row < d.height; ++row)
+            for (int column = 0; column < d.width; ++column) pixels[row * stride + column] = IconIndexAt(column, row);
+    } else if (g_icon_answer == ui::KEY_ICON_DRAWN) {
+        ui::FillRectColor(x, y, x + d.width - 1, y + d.height - 1, kSelfDrawn, dc);
+    }
+    return g_icon_answer;
+}
+
+// A key's icon comes from the vocabulary through the toolkit's hook: a decoded icon shows
+// its pixels in place at every icon size (its rows 4-byte aligned, as the device's format
+// decodes them), a picture that drew itself is left as it drew, and an icon not found, or no
+// vocabulary at all, leaves the blank field.
+TEST_F(KeysTest, AKeyShowsTheIconTheVocabularyFindsForIt) {
+    // Three palette entries that show as three colours, none of them the blank field's.
+    const std::vector<plat::Colour>& palette = ui::PaletteColours();
+    std::vector<uint16_t> seen{C(kIconField), C(ui::WHITE)};
+    for (size_t i = 0, n = 0; i < palette.size() && n < 3; ++i) {
+        if (std::find(seen.begin(), seen.end(), C(palette[i])) != seen.end()) continue;
+        seen.push_back(C(palette[i]));
+        g_icon_indexes[n++] = static_cast<uint8_t>(i);
+    }
+    ASSERT_EQ(seen.size(), 5u);
+    using KeyIconHook = decltype(ui::ToolkitUpHooks().KeyIcon.load());
+    std::atomic<KeyIconHook>& hook = ui::ToolkitUpHooks().KeyIcon;
+    struct Restore {
+        std::atomic<KeyIconHook>& slot;
+        KeyIconHook saved = slot.load();
+        ~Restore() { slot = saved; }
+    } restore{hook};
+
+    struct Case {
+        int keytype;   // small, medium and large icons
+        int answer;    // -1: no hook installed
+    };
+    for (const Case& c : std::initializer_list<Case>{{5, ui::KEY_ICON_DECODED},
+                                                      {1, ui::KEY_ICON_DECODED},
+                                                      {2, ui::KEY_ICON_DECODED},
+                                                      {1, ui::KEY_ICON_DRAWN},
+                                                      {1, ui::KEY_ICON_MISSING},
+                                                      {5, -1}}) {
+        SCOPED_TRACE(testing::Message() << "key type " << c.keytype << " answer " << c.answer);
+        hook = c.answer < 0 ? nullptr : FakeKeyIcon;
+        g_icon_answer = c.answer;
+        ui::ClearScreen(1);
+        ui::KeyDef k = Key(0x00, c.keytype, "", "DOG");
+        k.no_cache = 1;
+        ui::DrawKey(&k, 0);
+        const ui::KeyBandOffsets& o = ui::KeyOffsets(c.keytype);
+        const ui::IconDims& d = ui::IconSizes[ui::IconSizeForKey(c.keytype)];
+        const int ix = X(0, c.keytype) + o.icon_x, iy = Y(0, c.keytype) + o.icon_y[1];
+        if (c.answer == ui::KEY_ICON_DECODED) {
+            int wrong = 0;
+            for (int y = 0; y < d.height; ++y)
+                for (int x = 0; x < d.width; ++x) wrong += Px(ix + x, iy + y) != C(palette[IconIndexAt(x, y)]);
+            EXPECT_EQ(wrong, 0);
+        } else {
+            const uint32_t shown = c.answer == ui::KEY_ICON_DRAWN ? kSelfDrawn : kIconField;
+            EXPECT_EQ(Count(ix, iy, d.width, d.height, C(shown)), d.width * d.height);
+        }
+    }
 }
 
 // ================================================================ kept key pictures

@@ -1,4 +1,4 @@
-// The editor and file tool's "msg" command (edtool/msg.cpp): a text's marked spans turned into
+// The editor and file tool's "msg" command (tools/edtool/msg.cpp): a text's marked spans turned into
 // a stored message's bytes, and a message's bytes shown as editor text, on the command line.
 #include <gtest/gtest.h>
 

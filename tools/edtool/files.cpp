@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "ui/File.h"
-#include "ui/edtool/edtool.h"
+#include "edtool.h"
 #include "ui/filebrws.h"
 
 namespace edtool {

@@ -8,7 +8,7 @@
 #include "frame/crt.h"
 #include "platform/files.h"
 #include "ui/Editor.h"
-#include "ui/edtool/edtool.h"
+#include "edtool.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 #include "vocab/message_text.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "device/io.h"
-#include "ui/edtool/edtool.h"
+#include "edtool.h"
 #include "ui/toolkit_hooks.h"
 #include "vocab/message_text.h"
 

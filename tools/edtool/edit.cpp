@@ -13,7 +13,7 @@
 #include "frame/crt.h"
 #include "language/function_codes.h"
 #include "ui/Editor.h"
-#include "ui/edtool/edtool.h"
+#include "edtool.h"
 
 namespace edtool {
 
