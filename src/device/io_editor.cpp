@@ -13,7 +13,7 @@
 #include "language/wordpred.h"
 #include "language/wp_displ.h"
 #include "ui/editor_hooks.h"
-#include "ui/message_bytes.h"
+#include "ui/lead_bytes.h"
 #include "vocab/page.h"
 #include "vocab/textentry.h"
 
@@ -21,7 +21,7 @@ namespace device {
 
 // The toolkit reads these bytes of a message as the language engine writes them, and keeps
 // the vocabulary's screen state in as many bytes.
-static_assert(ui::LEAD_ONE_ARGUMENT == language::EL_FUNCTION_ARG1 && ui::LEAD_TWO_ARGUMENTS == language::EL_FUNCTION_ARG2);
+static_assert(ui::LEAD_FUNCTION_ARG1 == language::EL_FUNCTION_ARG1 && ui::LEAD_FUNCTION_ARG2 == language::EL_FUNCTION_ARG2);
 static_assert(ui::SCREEN_STATE_BYTES == vocab::SCREEN_STATE_SIZE);
 
 void InstallEditorHooks() {

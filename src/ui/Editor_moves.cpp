@@ -21,6 +21,7 @@
 #include "platform/clipboard.h"
 #include "ui/prompts.h"
 #include "texts.h"
+#include "lead_bytes.h"
 #include "message_bytes.h"
 
 namespace ui {
@@ -835,7 +836,7 @@ int LastWordLength(Editor* ed, char* buf, int max) {
     auto element_byte = [&](int i) {
         for (int back = 1; back <= 3 && i - back >= 0; ++back) {
             const uint8_t lead = at(ed, i - back);
-            if (lead == LEAD_TWO_ARGUMENTS || (lead == LEAD_ONE_ARGUMENT && back <= 2)) return true;
+            if (lead == LEAD_FUNCTION_ARG2 || (lead == LEAD_FUNCTION_ARG1 && back <= 2)) return true;
         }
         return false;
     };
