@@ -197,14 +197,14 @@ def check_codes(files, faults):
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
 
 # The layers of src, from the bottom: a folder may include folders of its own layer and of the
-# layers beneath it. The toolkit (ui) still calls the subsystems whose screens it holds, so it
-# stands among them until those screens move to the folders that own what they show.
+# layers beneath it. The toolkit (ui) reaches the subsystems above it through hooks only.
 LAYERS = [
     ("host", {"platform", "host"}),
     ("libraries", {"image", "tts"}),
     ("floor", {"frame_core"}),
     ("lower subsystems", {"access"}),
-    ("subsystems", {"ui", "vocab", "language", "speech", "vocabfiles", "comm", "apps", "device"}),
+    ("toolkit", {"ui"}),
+    ("subsystems", {"vocab", "language", "speech", "vocabfiles", "comm", "apps", "device"}),
     ("roof", {"app"}),
 ]
 LAYER_OF = {folder: level for level, (_, folders) in enumerate(LAYERS) for folder in folders}

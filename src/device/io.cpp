@@ -177,6 +177,7 @@ void InstallToolkitHooks() {
     t.Exiting = [] { return bExiting.load() != 0; };
     t.KeyPressCancel = KeyPressCancel;
     t.TouchKeyByCode = TouchKeyByCode;
+    InstallEditorHooks();
     RegisterDeviceTouchLayers();
 }
 

@@ -23,6 +23,9 @@ void IdleWork(int wait);
 // tone, power-off, the pressed look) with touch input's own hit-test layers; the roof calls
 // it at start-up.
 void InstallToolkitHooks();
+// Part of it: what the toolkit's editors and file browser ask of the language engine, the
+// vocabulary and the device services (ui/editor_hooks.h; io_editor.cpp).
+void InstallEditorHooks();
 // A wait of the logic thread that a person ends with a tap or a switch press (the speech
 // queue's wait for room, "Busy speaking!"): from PressWaitOpen to PressWaitClose a tap, and a
 // press of a switch the access method acts on, go to the wait instead of becoming a key or a

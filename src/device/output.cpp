@@ -15,9 +15,11 @@
 namespace device {
 
 // Caller ids of the scratch buffers taken here (they only appear in reports).
+namespace {
 namespace caller {
 constexpr int kInsertRun = 4, kSerialRun = 5;
 }
+}  // namespace
 
 OutputKind LastOutputKind = OutputKind::None;
 

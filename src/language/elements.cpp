@@ -10,6 +10,7 @@
 #include "function_table.h"
 #include "language/function_codes.h"
 #include "getnext.h"
+#include "ui/message_bytes.h"
 
 namespace language {
 
@@ -20,7 +21,8 @@ constexpr std::array<uint8_t, 256> MakeFunctionAttr() {
     std::array<uint8_t, 256> t{};
     for (int c = 2; c <= 249; ++c) t[c] = FA_FUNCTION;
     for (int c : NotFunctionCodes) t[c] = 0;
-    for (int c : {0, 10, 13, 32, 176}) t[c] |= FA_SEPARATOR;
+    for (int c = 0; c < 256; ++c)
+        if (ui::IsSeparatorByte(static_cast<uint8_t>(c))) t[c] |= FA_SEPARATOR;
     for (int c : {13, 33, 44, 46, 58, 59, 63}) t[c] |= FA_PUNCT;
     for (int c : {164, 165, 166}) t[c] = FA_LEAD;
     return t;

@@ -14,9 +14,8 @@
 #include "frame/globals.h"
 #include "status.h"
 #include "toolkit_hooks.h"
-#include "language/function.h"
-#include "language/wordpred.h"
-#include "language/wp_displ.h"
+#include "editor_hooks.h"
+#include "message_bytes.h"
 #include "platform/trace.h"
 #include "ui/prompts.h"
 #include "texts.h"
@@ -137,7 +136,7 @@ void record_undo(Editor* ed, int kind, const char* text, int length, int start, 
     e->iStart = start;
     e->iEnd = end;
     e->bSelect = select;
-    e->iPredMark = kind == UNDO_INSERTED && length >= 3 && frame::status.WpActive ? language::wpState.PredMark : 0;
+    e->iPredMark = kind == UNDO_INSERTED && length >= 3 && frame::status.WpActive ? PredictionMark() : 0;
     e->pOlder = ed->m_arrUndoBuffers[0];
     if (e->pOlder) e->pOlder->pNewer = e;
     ed->m_arrUndoBuffers[0] = e;
@@ -153,7 +152,7 @@ int expand_message(const char* message, int length, char* out, int max) {
 // Whether a byte ends a word for word prediction: a separator, or punctuation that is no letter
 // other than the apostrophe and the hyphen.
 bool ends_word(uint8_t c) {
-    if (language::FunctionAttr[c] & language::FA_SEPARATOR) return true;
+    if (IsSeparatorByte(c)) return true;
     if (c == '\'' || c == '-') return false;
     return (frame::CharClass[c] & frame::CC_PUNCT) != 0 || (c >= 0xA1 && c <= 0xBF);
 }
@@ -288,8 +287,8 @@ void EditorHide(Editor* ed) {
     if (++ed->m_iHideCount != 1) return;
     CaretBlinkStop();
     ed->m_bFramed = 0;
-    edState.edit_saved_strip = language::wpDisplay.bPredListShown.load();
-    language::WpSetVisible(0);
+    edState.edit_saved_strip = PredictionListShown() ? 1 : 0;
+    PredictionSetVisible(0);
 }
 
 void EditorShow(Editor* ed) {
@@ -301,7 +300,7 @@ void EditorShow(Editor* ed) {
     if (--ed->m_iHideCount != 0) return;
     if (!frame::TextEntryActive) {
         EditorApplyTextSize(ed);
-        language::WpSetVisible(edState.edit_saved_strip);
+        PredictionSetVisible(edState.edit_saved_strip);
     }
     EditorClearCache();
     EditorPaint(ed);
@@ -565,17 +564,12 @@ void EditorAddTextN(Editor* ed, const char* message, int length) {
             char text[257];
             snprintf(text, sizeof text, TXT[PROMPT_MAXIMUM_TEXT_LENGTH] ? TXT[PROMPT_MAXIMUM_TEXT_LENGTH] : "%d",
                      ed->m_iMaxLen);
-            language::SetSystemMessage(text);
+            SystemMessage(text);
         }
     }
     // Word prediction learns that text came and whether it ended a word; a replacing
     // prediction forgets the word it marked.
-    language::wpState.bTextAdded = 1;
-    language::wpState.bWordEnded = ends_word(static_cast<uint8_t>(message[length - 1])) ? 1 : 0;
-    if (language::wpState.bPredReplace) {
-        language::wpState.PredMark = 0;
-        language::wpState.PredWordIndex = -1;
-    }
+    PredictionTextAdded(ends_word(static_cast<uint8_t>(message[length - 1])) ? 1 : 0);
     // The text goes in at the caret; a selection mode in force ends with it.
     const bool select_mode = ed->m_bSelectMode != 0;
     EditorInsertTextN(ed, insert_buffer, n, 1);
@@ -618,13 +612,9 @@ void EditorUndo(Editor* ed) {
             EditorDeleteSelection(ed);
             EditorWrapLines(ed, std::min(e->iStart, e->iEnd));
         }
-        if (prediction) {
-            language::wpState.PredMark = e->iPredMark;
-            language::RefreshPrediction();
-            language::wpState.PredMark = 0;
-        }
+        if (prediction) PredictionRefresh(e->iPredMark);
     }
-    if (prediction) language::RefreshPrediction();
+    if (prediction) PredictionRefresh(0);
     free_step(ed->m_arrUndoBuffers[k]);
     for (int from = k + 1, to = 0; from < UNDO_STEPS; ++from, ++to) {
         if (ed->m_arrUndoBuffers[to] != nullptr)

@@ -1,7 +1,7 @@
 // The commands a user gives the current editor: caret moves by character, word, sentence,
 // line and page; deletions; the clipboard; find and replace; the editor's function codes;
 // and the reading services that prediction, abbreviation expansion and speech use (the short
-// forms that end no sentence are the language engine's, language/shortforms.h).
+// forms that end no sentence are the language engine's, asked through editor_hooks.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,21 +12,17 @@
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "device/serial.h"
 #include "status.h"
 #include "toolkit_hooks.h"
-#include "language/function.h"
-#include "language/function_codes.h"
-#include "language/getnext.h"
-#include "language/shortforms.h"
-#include "language/wordpred.h"
+#include "editor_hooks.h"
+#include "ui/function_codes.h"
 #include "menu.h"
 #include "menu_audit.h"
 #include "platform/clipboard.h"
 #include "ui/prompts.h"
 #include "texts.h"
-#include "vocab/page.h"
-#include "vocab/textentry.h"
+#include "lead_bytes.h"
+#include "message_bytes.h"
 
 namespace ui {
 
@@ -54,7 +50,7 @@ struct Defer {
 
 uint8_t at(const Editor* ed, int pos) { return static_cast<uint8_t>(ed->m_pText[pos]); }
 
-bool is_separator(uint8_t c) { return (language::FunctionAttr[c] & language::FA_SEPARATOR) != 0; }
+bool is_separator(uint8_t c) { return IsSeparatorByte(c); }
 bool is_white(uint8_t c) { return c == 176 || (frame::CharClass[c] & frame::CC_SPACE) != 0; }
 bool is_word_punct(uint8_t c) { return c != 0 && strchr(",.?!;:", c) != nullptr; }
 bool is_terminator(uint8_t c) { return c == '.' || c == '?' || c == '!'; }
@@ -127,7 +123,7 @@ int right_of(Editor* ed, int pos) {
 int line_end(Editor* ed, int line) { return line + 1 < ed->m_iLines ? ed->m_piLineStart[line + 1] : ed->m_iTextLen; }
 
 // Whether the full stop at dot belongs to a short form (English only).
-bool dot_of_short_form(Editor* ed, int dot) { return language::IsShortFormStop(ed->m_pText, ed->m_iTextLen, dot); }
+bool dot_of_short_form(Editor* ed, int dot) { return ShortFormStop(ed->m_pText, ed->m_iTextLen, dot); }
 
 // Whether the character at i ends a sentence: '?', '!', or a '.' that stands at the text's
 // start, follows punctuation or white space, or ends a word that is not a short form (a '.'
@@ -157,7 +153,7 @@ int sentence_start_from(Editor* ed, int pos, int limit) {
 }
 
 void clear_prediction_after_move(Editor* ed, int before) {
-    if (ed->m_iCaretLoc != before) language::wpState.bTextAdded = 1;
+    if (ed->m_iCaretLoc != before) PredictionCaretMoved();
 }
 
 }  // namespace
@@ -355,7 +351,7 @@ void CycleTextUnit() {
     }
     static constexpr int kPrompts[3] = {PROMPT_CHARACTER_MODE, PROMPT_WORD_MODE, PROMPT_SENTENCE_MODE};
     const char* text = TXT[kPrompts[edState.edit_unit_mode]];
-    language::SetSystemMessage(text ? text : "");
+    SystemMessage(text ? text : "");
 }
 
 // ---------------------------------------------------------------- deleting
@@ -455,7 +451,7 @@ int EditorPaste(Editor* ed) {
         PromptBox(MB_YESNO, PROMPT_NOT_ENOUGH_ROOM_TO_PASTE) != MB_ANSWER_YES)
         return 0;
     const bool select_mode = ed->m_bSelectMode != 0;
-    bool to_host = frame::status.Output && !frame::status.DelayedOutput && language::outMarkers.bOutputOn &&
+    bool to_host = frame::status.Output && !frame::status.DelayedOutput && PasteOutputOn() &&
                          (ed == edState.notebook || ed == edState.workspace);
     int wrap_from = std::min(ed->m_iCaretLoc, ed->m_iSelAnchor == -1 ? ed->m_iCaretLoc : ed->m_iSelAnchor);
     std::string chunk;
@@ -474,7 +470,7 @@ int EditorPaste(Editor* ed) {
         EditorInsertTextN(ed, chunk.data(), count, 0);
         if (ed->m_iTextLen < len_before + count) wrap_from = 0;   // the message window dropped lines
         // A cancelled send ends the paste's output to the computer.
-        if (to_host && device::SendToHost(chunk.data(), count, 0) < 0) to_host = false;
+        if (to_host && SendToHost(chunk.data(), count) < 0) to_host = false;
     }
     EditorWrapLines(ed, wrap_from);
     EditorScrollToCaret(ed, -1);
@@ -514,7 +510,7 @@ int EditorSearch(Editor* ed, int quiet) {
         if (!quiet) {
             Rasp();
             const char* text = TXT[PROMPT_TEXT_NOT_FOUND];
-            language::SetSystemMessage(text ? text : "");
+            SystemMessage(text ? text : "");
         }
         return 0;
     }
@@ -592,7 +588,7 @@ bool prepare_text(Editor* ed, char** text, int* bufsize, int size, int caller, b
 // Asks for a text with the text entry; 1 when a non-empty text was entered.
 int ask_text(char* text, int bufsize, int prompt, const char* assertion) {
     int length = 0;
-    if (!vocab::EditTextBuffer(bufsize - 1, text, &length, TXT[prompt] ? TXT[prompt] : "", 0, nullptr, 0)) return 0;
+    if (!EditText(bufsize - 1, text, &length, TXT[prompt] ? TXT[prompt] : "", 0, nullptr, 0)) return 0;
     if (length > bufsize - 1 || length < 0) {
         frame::AssertFailed(assertion, __FILE__, __LINE__);
         text[bufsize - 1] = 0;
@@ -707,8 +703,8 @@ const MenuTab kEditMenu = {1101, kEditItems};
 }  // namespace
 
 void FindReplaceMenu() {
-    uint8_t state[vocab::SCREEN_STATE_SIZE];
-    vocab::SaveScreenState(state);
+    uint8_t state[MENU_SCREEN_STATE_SIZE] = {};
+    ScreenStateSave(state);
     find_menu_open = 1;
     find_command = FIND_NONE;
     MenuRun(&kFindMenu, MenuCount(kFindItems), PROMPT_FIND_AND_REPLACE_MENU, 0, 1, 0);
@@ -723,7 +719,7 @@ void FindReplaceMenu() {
         search.flags &= ~SEARCH_REPLACE_ALL;
         if (EditorSearchDialog(target, SEARCH_TEXT_SIZE, 0) && EditorReplace(target) == 1) {
             const char* text = TXT[PROMPT_TEXT_REPLACED];
-            language::SetSystemMessage(text ? text : "");
+            SystemMessage(text ? text : "");
         }
         break;
     case FIND_REPLACE_ALL: {
@@ -734,21 +730,21 @@ void FindReplaceMenu() {
             char text[MAX_MSGBOX_LEN + 1];
             const char* format = TXT[PROMPT_OCCURRENCES_REPLACED];
             snprintf(text, sizeof text, format ? format : "%d", count);
-            language::SetSystemMessage(text);
+            SystemMessage(text);
         }
         break;
     }
     }
     find_menu_open = 0;
-    vocab::RestoreScreenState(state);
+    ScreenStateRestore(state, 0);
     EditorShow(edState.crntedit);
 }
 
 void EditMenu() {
     MenuStateSave saver(MenuActive());
     const bool menu_was_open = MenuActive();
-    uint8_t state[vocab::SCREEN_STATE_SIZE];
-    vocab::SaveScreenState(state);
+    uint8_t state[MENU_SCREEN_STATE_SIZE] = {};
+    ScreenStateSave(state);
     const int32_t text_entry = frame::TextEntryActive;
     frame::TextEntryActive = 0;
     Editor* const old_target = find_target;
@@ -757,15 +753,13 @@ void EditMenu() {
     edit_menu_code = 0;
     MenuRun(&kEditMenu, MenuCount(kEditItems), PROMPT_EDIT_MENU, 0, 1, 0);
     frame::TextEntryActive = text_entry;
-    if (edit_menu_code) {
-        language::ExecuteFunction({.code = static_cast<uint8_t>(edit_menu_code)}, 1);
-    }
+    if (edit_menu_code) RunFunction(edit_menu_code);
     if (was_notebook && !NotebookIsOpen()) EditorShowWorkspace();
     if (menu_was_open) {
         saver.RestoreNow();
         MenuRedraw();
     } else {
-        vocab::RestoreScreenState(state);
+        ScreenStateRestore(state, 0);
     }
     EditorShow(edState.crntedit);
     find_target = old_target;

@@ -13,19 +13,17 @@
 
 #include "display.h"
 #include "fonts.h"
-#include "device/transfer_storage.h"
 #include "frame/Settings.h"
-#include "device/board.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "input.h"
 #include "frame/timers.h"
 #include "toolkit_hooks.h"
+#include "editor_hooks.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "ui/prompts.h"
 #include "texts.h"
-#include "vocab/textentry.h"
 
 namespace ui {
 
@@ -467,7 +465,7 @@ void BuildMenu() {
 
 // The folder a file command starts browsing at: the chosen transfer storage's root.
 const char* StartFolder() {
-    switch (device::storageState.StorageChoice.load()) {
+    switch (StorageChoice()) {
     case 1: return kUsbRoot;
     case 2: return kSdRoot;
     default: return "";
@@ -536,14 +534,13 @@ void TransferFiles(bool move) {
 }
 
 void OrganizerCommand(int command) {
-    device::StorageUseBegin();
-    device::ChooseTransferStorage(0, 0);
+    StorageBegin();
     switch (command) {
     case 0: TransferFiles(false); break;
     case 1: TransferFiles(true); break;
     default: DeleteFiles(); break;
     }
-    device::StorageUseEnd();
+    StorageEnd();
     MenuRedraw();
     MenuSetMessage(P_FILE_ORGANIZER, 0);
 }
@@ -632,15 +629,18 @@ int FileBrowser::Fill(const char* folder) {
     // can be created can be listed.
     char pattern[BROWSE_PATH_SIZE + 4];
     snprintf(pattern, sizeof pattern, "%s\\*.*", m_szFilePath);
-    device::FileFindRecord rec;
-    for (int more = device::FindFirst(pattern, device::FIND_DIRECTORY, &rec); more == 0 && m_iCount < MAX_BROWSE_ENTRIES;
-         more = device::FindNext(&rec)) {
-        // 5. What is listed.
-        const size_t n = strlen(rec.name);
+    for (const plat::FindEntry& found : plat::find_files(pattern)) {
+        if (m_iCount >= MAX_BROWSE_ENTRIES) break;
+        // 5. What is listed: not a host name with characters outside Latin-1, whose 8-bit form
+        // names another file or none.
+        if (!found.exact_name) continue;
+        const char* name = found.name.c_str();
+        const size_t n = found.name.size();
+        const bool directory = found.is_directory();
         if (n > size_t(BROWSE_NAME_MAX)) continue;
         if (m_bRoot) {
-            if (!rec.directory || !(EqualNoCase(rec.name, kUsbRoot + 1) || EqualNoCase(rec.name, kSdRoot + 1))) continue;
-        } else if (!rec.directory) {
+            if (!directory || !(EqualNoCase(name, kUsbRoot + 1) || EqualNoCase(name, kSdRoot + 1))) continue;
+        } else if (!directory) {
             bool listed = m_bAllFiles != 0;
             if (!listed && !m_bFolder) {
                 for (const char* p = m_szPatterns; *p && !listed; p += strlen(p) + 1) {
@@ -648,15 +648,15 @@ int FileBrowser::Fill(const char* folder) {
                         m_bAllFiles = 1;
                         listed = true;
                     } else {
-                        listed = plat::wildcard_match(p, rec.name);
+                        listed = plat::wildcard_match(p, name);
                     }
                 }
             }
             if (!listed) continue;
         }
         BrowseEntry& e = m_aNames[m_iCount++];
-        e.flags = static_cast<uint8_t>(rec.directory ? 0x10 : 0);
-        memcpy(e.name, rec.name, n + 1);
+        e.flags = static_cast<uint8_t>(directory ? 0x10 : 0);
+        memcpy(e.name, name, n + 1);
     }
     // 6. Folders first, then case-insensitive order (the exact bytes settle names that differ
     // only in case, which a host folder can hold).
@@ -798,7 +798,7 @@ int AskFileName(FileBrowser*, char* buffer, int maxLen, int prompt, const char* 
     if (!FRAME_CHECK(buffer != nullptr) || maxLen < 1 || prompt <= 0 || prompt >= MAX_PROMPTS) return 0;
     for (;;) {
         int length = 0;
-        if (!vocab::EditTextBuffer(maxLen, buffer, &length, TXT[prompt], 0, hint, 0)) return 0;
+        if (!EditText(maxLen, buffer, &length, TXT[prompt], 0, hint, 0)) return 0;
         buffer[std::clamp(length, 0, maxLen)] = 0;
         if (buffer[0] == 0) return 0;
         const char* bad = buffer;
