@@ -24,6 +24,7 @@
 #include "ui/menu.h"
 #include "ui/texts.h"
 #include "ui/toolkit_hooks.h"
+#include "ui/touch_layers.h"
 
 #include "keys_fixture.h"
 #include "support/screen_probe.h"
