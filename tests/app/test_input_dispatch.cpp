@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/sync.h"
+#include "platform/trace.h"
 #include "support/device_root.h"
 #include "ui/fonts.h"
 #include "ui/input.h"
@@ -26,11 +29,6 @@ using namespace frame;
 using device::bPowerKeyDisabled;
 using namespace ui;
 using input_test::Input;
-
-#include <fstream>
-#include <sstream>
-
-#include "platform/trace.h"
 
 namespace {
 
@@ -66,10 +64,6 @@ TEST_F(Input, ThePowerKeyActsOnItsRelease) {
     PostKey(KEY_POWER);
     EXPECT_EQ(ReadInput(1), KEY_POWER) << "raw reads return the power key itself";
 }
-
-}  // namespace
-
-namespace {
 
 constexpr int kSentinel = 0x05;   // a grid key after the code under test: every flag accepts it
 
