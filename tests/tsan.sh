@@ -52,7 +52,7 @@ for t in test_platform test_frame test_access test_device test_app test_tts test
 done
 echo "== test_ui (threaded suites) under ThreadSanitizer"
 build-tsan/tests/test_ui --gtest_brief=1 \
-  --gtest_filter='EditorDisplay*:PadRunning*:PadWindows*:BrowserTest*:ProgressTest*:StatusTest*' || status=1
+  --gtest_filter='EditorDisplay*:PadRunning*:PadWindows*:BrowserTest*:ProgressTest*' || status=1
 echo "== test_vocab (text entry and pickers) under ThreadSanitizer"
 build-tsan/tests/test_vocab --gtest_brief=1 --gtest_filter='TextEntry*:Pickers*:IconFixture.SeveralThreads*' || status=1
 echo "== test_comm (phone, modem and Bluetooth module threads) under ThreadSanitizer"

@@ -12,6 +12,7 @@
 #include "access/scan.h"
 #include "apps/diag_internal.h"
 #include "device/board.h"
+#include "device/io_touch.h"
 #include "device/serial.h"
 #include "platform/board.h"
 #include "platform/registry.h"

@@ -1,8 +1,8 @@
 // The fixture of the toolkit's screen tests: a device root with the fonts of the default device
 // image, reports kept off the screen, the settings reset (BeforeDisplay changes some, or sets up
-// more, before the display starts), the key-function table's rows registered as start-up
-// registers them, and the display started on a cleared screen with no key pressed and no icon
-// cells; all of it undone afterwards.
+// more, before the display starts), what the test program adds of the whole program (ProgramParts),
+// and the display started on a cleared screen with no key pressed and no icon cells; all of it
+// undone afterwards.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "app/function_rows.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
@@ -19,6 +18,22 @@
 
 namespace ui_test {
 
+// What a test program built on the whole program adds to the toolkit's fixtures, set by its
+// environment (support/program_parts.h): the key-function table's rows and the start-up hooks
+// before each test, the on-screen keyboard put away, and a tap through the device's touch input.
+// The toolkit's own program leaves them unset: its fixtures then register the toolkit's touch
+// layers and tap through them.
+struct ProgramParts {
+    void (*register_rows)() = nullptr;
+    void (*install_hooks)() = nullptr;
+    void (*reset_input)() = nullptr;
+    void (*touch)(int x, int y, int down) = nullptr;
+};
+inline ProgramParts& Program() {
+    static ProgramParts parts;
+    return parts;
+}
+
 class DisplayFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -26,7 +41,7 @@ protected:
         frame::bReportingOff = 1;
         root_.add_image_fonts();
         frame::SettingsReset(frame::status);
-        app::RegisterAllKeyFunctions();
+        if (Program().register_rows) Program().register_rows();
         BeforeDisplay();
         ui::LoadFonts();
         ui::DisplayInit();

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,11 +14,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "app/init.h"
-#include "device/io.h"
-#include "device/io_touch.h"
 #include "frame/timers.h"
-#include "language/getnext.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -28,14 +25,18 @@
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
+#include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
+#include "ui/touch_layers.h"
 
 #include "display_fixture.h"
 #include "support/screen_probe.h"
 
 namespace menu_test {
+
+using ui_test::Program;
 
 namespace fs = std::filesystem;
 
@@ -69,17 +70,23 @@ protected:
         frame::IntSettingSet(frame::status.UseKeyRelease, 0);
     }
     void SetUp() override {
-        // Taps reach the menus through the hit-test layers the program registers at start-up.
-        app::InstallHooks();
+        // Taps reach the menus through the hit-test layers the program registers at start-up;
+        // the toolkit's program registers the toolkit's own.
+        if (Program().install_hooks)
+            Program().install_hooks();
+        else
+            ui::RegisterTouchLayers();
         plat::clock_init(plat::ClockMode::Virtual);
         DisplayFixture::SetUp();
         ui::InputQueue = ui::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         ui::InputMailbox = 0;
         // A text entry of an earlier test may have left the on-screen keyboard shown.
-        language::msgParser.bQwertyShown = 0;
+        if (Program().reset_input) Program().reset_input();
         ui::MenuEnd();
         ui::EditorShow();
         ui::MenuSetCurrent(nullptr, 0);
+        // A menu of an earlier test may have left its keys in the cell map.
+        memset(ui::menuState.MenuCellMap, 0, sizeof ui::menuState.MenuCellMap);
         ui::menuState.menu_result = 0;
         ui::menuState.MenuMessageSuppressed = 0;
         ui::MenuGetMessageBuffer()[0] = 0;
@@ -147,11 +154,20 @@ protected:
         wake_->set();
         ASSERT_TRUE(plat::clock_advance(100));
     }
-    // A tap of the pen at a point.
+    // A tap of the pen at a point: through the device's touch input, or, in the toolkit's
+    // program, the code the touch layers find there posted with its release.
     void Tap(int x, int y) {
-        device::TouchInput(x, y, 1);
+        if (Program().touch) {
+            Program().touch(x, y, 1);
+            ASSERT_TRUE(plat::clock_advance(100));
+            Program().touch(x, y, 0);
+            ASSERT_TRUE(plat::clock_advance(100));
+            return;
+        }
+        const int code = ui::TouchHitTest(x, y, nullptr);
+        if (code >= 0) ui::PostKey(code);
         ASSERT_TRUE(plat::clock_advance(100));
-        device::TouchInput(x, y, 0);
+        if (code >= 0) ui::PostKey(code | ui::KEY_RELEASE);
         ASSERT_TRUE(plat::clock_advance(100));
     }
 

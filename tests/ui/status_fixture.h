@@ -1,4 +1,4 @@
-// The fixture of the status strip's tests (tests/ui, tests/vocab, tests/device): the display
+// The fixture of the status strip's tests (tests/app, tests/vocab, tests/device): the display
 // started on a device root with the image's fonts and "\Storage Card\VOC", an empty record
 // database, a trace file and the strip's flags clear.
 #pragma once

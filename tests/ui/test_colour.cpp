@@ -3,11 +3,12 @@
 // posing as the logic thread and answered through the input queue.
 #include <string>
 
-#include "menu_test_util.h"
+#include "colour_fixture.h"
 #include "ui/colour.h"
 #include "ui/prompts.h"
 
 using namespace menu_test;
+using namespace colour_test;
 
 namespace {
 
@@ -62,51 +63,6 @@ TEST(Hls240, AgreesWithTheReferenceBothWays) {
         EXPECT_EQ(b, c.b) << c.h << "," << c.s << "," << c.l;
     }
 }
-
-// ================================================================ fixture
-
-uint32_t Rgb(int r, int g, int b) { return static_cast<uint32_t>(r | g << 8 | b << 16); }
-uint32_t HlsWord(int h, int s, int l) {
-    int r, g, b;
-    ui::HlsToRgb240(h, s, l, &r, &g, &b);
-    return Rgb(r, g, b);
-}
-
-// Item codes of the key chooser and of the mixer.
-constexpr int KEY_COVERAGE = 36, KEY_OK = 37, KEY_CUSTOM = 38, KEY_ADVANCED = 43;
-constexpr int MIX_SAVE = 0, MIX_SECOND = 1, MIX_CUSTOM = 2, MIX_L_UP = 7, MIX_L_DOWN = 8, MIX_S_UP = 9,
-              MIX_S_DOWN = 10, MIX_H_ON = 11, MIX_H_BACK = 12, MIX_CANCEL = 13, MIX_OK = 14;
-constexpr int RIGHT_CELL = 0x80;
-
-class ColourTest : public MenuFixture {
-protected:
-    void SetUp() override {
-        MenuFixture::SetUp();
-        saved_colour_screen_ = frame::ColorScreen;
-        frame::ColorScreen = 1;
-    }
-    void TearDown() override {
-        MenuFixture::TearDown();
-        frame::ColorScreen = saved_colour_screen_;
-    }
-
-    // Runs the key chooser on the logic thread with the colour word.
-    void StartKeyChooser(uint32_t colour) {
-        key_colour_ = colour;
-        result_ = -1;
-        StartLogic([this] { result_ = ui::PickKeyColor("Dog", "TEXTICON", &key_colour_); });
-    }
-    void StartBackgroundChooser(int preview, uint32_t background, uint32_t text) {
-        back_ = background;
-        text_ = text;
-        result_ = -1;
-        StartLogic([this, preview] { result_ = ui::PickBackgroundColor(preview, &back_, &text_); });
-    }
-
-    int saved_colour_screen_ = 0;
-    uint32_t key_colour_ = 0, back_ = 0, text_ = 0;
-    int result_ = -1;
-};
 
 // ================================================================ the mixer
 
@@ -414,18 +370,6 @@ TEST_F(ColourTest, ACancelledChooserLeavesTheColoursButKeepsTheCustomColours) {
     EXPECT_EQ(back_, Rgb(1, 2, 3));
     EXPECT_EQ(text_, Rgb(200, 200, 200));
     EXPECT_EQ(int32_t(frame::status.CustomColor5), int32_t(mixed));
-}
-
-TEST_F(ColourTest, WithoutTheMixerTheBackgroundChooserHandsOverToThePredictionColours) {
-    frame::ColorScreen = 0;
-    StartBackgroundChooser(1, 5, 6);
-    EXPECT_FALSE(LogicDone());
-    Post(4);   // the palette chooser's Cancel
-    ASSERT_TRUE(LogicDone());
-    EXPECT_EQ(result_, 0);
-    EXPECT_EQ(back_, 5u);
-    EXPECT_EQ(text_, 6u);
-    EXPECT_NE(Trace().find("wp palette cancel"), std::string::npos);
 }
 
 }  // namespace

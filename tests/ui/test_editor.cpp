@@ -1,6 +1,6 @@
 // The editor's text model: the message window's trimming, the capacity of the other editors,
-// selections, the mark, undo steps, adding output text, the read-only notebook and the trace
-// line of each change.
+// selections, the mark, undo steps, adding output text and the trace line of each change
+// (prediction's flags and the locked notebook are tested with them installed in tests/app).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,56 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "apps/notebook.h"
 #include "frame/Settings.h"
-#include "language/wordpred.h"
 #include "platform/trace.h"
 #include "ui/Editor.h"
 #include "ui/status.h"
 #include "ui/texts.h"
 
 #include "support/screen_probe.h"
-#include "ui/display_fixture.h"
+#include "ui/editor_fixture.h"
 
 namespace {
 
+using editor_test::EditorModel;
 using ui::Editor;
-
-class EditorModel : public ui_test::DisplayFixture {
-protected:
-    void SetUp() override {
-        DisplayFixture::SetUp();
-        ui::EditorsCreate();
-    }
-    void TearDown() override {
-        ui::EditorsFree();
-        apps::bNotebookReadOnly = 0;
-        DisplayFixture::TearDown();
-    }
-    static std::string Text(const Editor* ed) { return std::string(ed->m_pText, static_cast<size_t>(ed->m_iTextLen)); }
-    // n lines of width - 2 letters, each ended by CR LF (so every line starts where it is made to).
-    static std::string Lines(int n, int width, char letter = 'x') {
-        std::string s;
-        for (int i = 0; i < n; ++i) s += std::string(static_cast<size_t>(width - 2), letter) + "\r\n";
-        return s;
-    }
-    // Every character 5 pixels wide: a line of 100 fits the message window.
-    static const int* Narrow() {
-        static std::array<int, 256> widths = [] {
-            std::array<int, 256> w{};
-            w.fill(5);
-            return w;
-        }();
-        return widths.data();
-    }
-    static void Put(Editor* ed, const std::string& text, int caret) {
-        ed->m_piCharWidth = Narrow();
-        ui::EditorClear(ed);
-        ui::EditorInsertText(ed, text.c_str(), 1);
-        ui::EditorFreeUndo(ed);
-        ui::EditorSetSelection(ed, caret, caret);
-    }
-};
 
 // An insertion that would take the message window past 2000 characters first drops whole
 // leading lines, leaving fewer than 1800 with the insertion; the caret keeps its place in the
@@ -139,23 +102,6 @@ TEST_F(EditorModel, InsertionsAreCutToWhatTheEditorHolds) {
         EXPECT_EQ(ed.m_iCaretLoc, ed.m_iTextLen);
         EXPECT_EQ(Text(&ed).rfind(c.starts_with, 0), 0u);
     }
-}
-
-// A notebook insertion that does not fit fills the notebook exactly; the rest is lost with the
-// error buzz and the message naming the capacity.
-TEST_F(EditorModel, AFullNotebookTakesWhatFitsAndSaysSo) {
-    Editor* nb = ui::edState.notebook;
-    memset(nb->m_pText, 'n', ui::NOTEBOOK_MAX_LEN - 2);
-    nb->m_pText[ui::NOTEBOOK_MAX_LEN - 2] = 0;
-    ui::EditorTextChanged(nb);
-    ui::SetScreenLanguage(ui::ScreenLanguage, 0);
-    plat::trace_open(root_.file("trace.txt"));
-    ui::EditorAddText(nb, "xyz");
-    plat::trace_close();
-    EXPECT_EQ(nb->m_iTextLen, ui::NOTEBOOK_MAX_LEN);
-    EXPECT_EQ(std::string(nb->m_pText + ui::NOTEBOOK_MAX_LEN - 3), "nxy");
-    const std::string trace = root_.read("trace.txt");
-    EXPECT_NE(trace.find("sysmsg set \"Maximum text length is 1000000\""), std::string::npos);
 }
 
 TEST_F(EditorModel, SelectionsAreClampedAndFollowSelectMode) {
@@ -258,35 +204,6 @@ TEST_F(EditorModel, SelectModeTogglesAndTheSecondModifierEndsIt) {
     EXPECT_EQ(ed->m_bSelectMode, 0);
     EXPECT_EQ(ed->m_iSelAnchor, -1);
     EXPECT_EQ(ed->m_iMark, 3);
-}
-
-// Output text: French turns '_' into the no-break space; the word-ended flag follows the last
-// byte; select mode ends; a locked notebook takes nothing.
-TEST_F(EditorModel, AddedTextSetsThePredictionFlagsAndRespectsALockedNotebook) {
-    Editor* ed = ui::edState.workspace;
-    Put(ed, "", 0);
-    struct Case {
-        const char* text;
-        int ended;
-    } cases[] = {{"word", 0}, {"word ", 1}, {"end.", 1}, {"it'", 0}, {"re-", 0}, {"x\r", 1}};
-    for (const Case& c : cases) {
-        ui::EditorAddText(ed, c.text);
-        EXPECT_EQ(language::wpState.bWordEnded, c.ended) << c.text;
-        EXPECT_EQ(language::wpState.bTextAdded, 1);
-    }
-    Put(ed, "", 0);
-    frame::IntSettingSet(frame::status.Language, 2);
-    ui::EditorAddText(ed, "a_b");
-    EXPECT_EQ(Text(ed), "a\xA0" "b");
-
-    frame::StringSettingSet(frame::status.CrntNotebook, "Diary");
-    ui::edState.crntedit = ui::edState.notebook;
-    apps::bNotebookReadOnly = 1;
-    EXPECT_TRUE(ui::EditorIsReadOnly());
-    ui::EditorAddText(ui::edState.notebook, "no");
-    EXPECT_EQ(ui::edState.notebook->m_iTextLen, 0);
-    ui::edState.crntedit = ui::edState.workspace;
-    EXPECT_FALSE(ui::EditorIsReadOnly()) << "only while the notebook is current";
 }
 
 TEST_F(EditorModel, TheTextAroundTheCaret) {

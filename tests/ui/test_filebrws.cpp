@@ -1,6 +1,7 @@
 // The file browser (ui/filebrws.cpp): what the list holds and in which order, the details line,
-// the file-name check, the browse menu's keys and pages, the media watch, and the File
-// Organizer's copy, move and delete with the files they leave.
+// the browse menu's keys and pages, the media watch, and the File Organizer's move and delete
+// with the files they leave (what needs the text entry, the key click or the storage choice of
+// the program is tested in tests/app).
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -8,105 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "menu_test_util.h"
-#include "device/transfer_storage.h"
+#include "browser_fixture.h"
 #include "ui/filebrws.h"
 
 using namespace menu_test;
+using namespace browser_test;
 
 namespace {
-
-// The browse menu's items.
-constexpr int kUp = 0, kCreate = 1, kSelectAll = 2, kPrevious = 4, kMore = 5, kCancel = 6, kOk = 7;
-constexpr int Entry(int k) { return ui::BROWSE_COMMANDS + k; }
-// The File Organizer's items.
-constexpr int kCopyFile = 0, kMoveFile = 1, kDeleteFile = 2, kOrganizerCancel = 3;
-
-// The list as "d NAME" / "f NAME" lines.
-std::vector<std::string> Listed() {
-    std::vector<std::string> out;
-    for (int i = 0; i < ui::Browser.m_iCount; ++i) {
-        const ui::BrowseEntry* e = ui::Browser.Entry(i);
-        out.push_back(std::string(e->folder() ? "d " : "f ") + e->name);
-    }
-    return out;
-}
-
-// A filter argument: the patterns, each terminated, and the final empty one.
-std::string Filter(std::initializer_list<const char*> patterns) {
-    std::string f;
-    for (const char* p : patterns) f += std::string(p) + '\0';
-    return f + '\0';
-}
-
-class BrowserTest : public MenuFixture {
-protected:
-    void SetUp() override {
-        MenuFixture::SetUp();
-        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        device::storageState.StorageChoice = 0;
-        ui::Browser.FreeList();
-        root_.add_folder("SD Card");
-        root_.add_folder("Storage Card");
-    }
-    void TearDown() override {
-        MenuFixture::TearDown();
-        ui::Browser.FreeList();
-    }
-    // Fills the list of a folder as a browse with the filter (null: all files) would.
-    void Fill(const char* folder, const char* filter, int folder_mode = 0) {
-        ui::Browser.m_bFolder = folder_mode;
-        ui::Browser.m_bAllFiles = filter ? 0 : folder_mode ? 0 : 1;
-        ui::Browser.SetFilter(filter);
-        ui::Browser.Fill(folder);
-    }
-    // Starts a browse on the logic thread; its result lands in result_.
-    void StartBrowse(const std::string& start, const std::string& filter, int several, int folder) {
-        static std::string s_start, s_filter;
-        static int s_several, s_folder;
-        s_start = start;
-        s_filter = filter;
-        s_several = several;
-        s_folder = folder;
-        result_ = -1;
-        StartLogic([this] {
-            result_ = ui::BrowseFiles(s_start.c_str(), s_filter.empty() ? nullptr : s_filter.c_str(), "Pick",
-                                      s_several, s_folder, 0);
-        });
-    }
-    std::vector<std::string> ChosenNames() {
-        std::vector<std::string> names;
-        char name[ui::BROWSE_NAME_MAX + 1];
-        while (ui::BrowserNextFile(name, sizeof name)) names.push_back(name);
-        return names;
-    }
-    std::string Path() {
-        char path[ui::BROWSE_PATH_SIZE];
-        return ui::BrowserGetPath(path, sizeof path) ? path : "?";
-    }
-    // Types the characters of a text, then Return.
-    void TypeLine(const std::string& text) {
-        for (unsigned char c : text) Type(c);
-        Type(13);
-    }
-    std::string HostFile(const std::string& relative) const { return root_.read(relative); }
-    bool Same(const std::string& a, const std::string& b) const {
-        return std::system(("cmp -s '" + a + "' '" + b + "'").c_str()) == 0;
-    }
-    static std::string Bytes(int n, int seed) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s += static_cast<char>((i * 7 + seed * 13) & 0xFF);
-        return s;
-    }
-    size_t Count(const std::string& text) const {
-        size_t n = 0;
-        const std::string t = Trace();
-        for (size_t p = t.find(text); p != std::string::npos; p = t.find(text, p + 1)) ++n;
-        return n;
-    }
-
-    int result_ = -1;
-};
 
 // ================================================================ the list
 
@@ -256,32 +165,6 @@ TEST_F(BrowserTest, TheStatusLineAndTheDetailsOfAWholeDeviceFileShowWhole) {
     ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
 }
 
-TEST_F(BrowserTest, FileNameCharactersAreCheckedAndAWrongOneIsAskedAgain) {
-    for (unsigned char c : std::string("azAZ09 $^-_{}~!#()\x91\xE9\xC0"))
-        EXPECT_TRUE(ui::ValidFileNameChar(c)) << int(c);
-    for (unsigned char c : std::string("./\\:*?\"<>|;,\x01\x7F\xD7\xF7"))
-        EXPECT_FALSE(ui::ValidFileNameChar(c)) << int(c);
-
-    static char name[21];
-    static int result;
-    memset(name, 0, sizeof name);
-    StartLogic([] { result = ui::AskFileName(&ui::Browser, name, 20, 331, "\\SD Card\\"); });
-    TypeLine("a.");
-    Type(13);   // the box
-    EXPECT_NE(Trace().find("msgbox \". is not a valid character. / Valid characters are $ ^ - _ { } ~ ! # ( )"),
-              std::string::npos);
-    ASSERT_FALSE(LogicDone()) << "the name is asked again";
-    TypeLine("\bb");
-    ASSERT_TRUE(LogicDone());
-    EXPECT_EQ(result, 1);
-    EXPECT_STREQ(name, "ab");
-
-    StartLogic([] { result = ui::AskFileName(&ui::Browser, name, 20, 331, nullptr); });
-    Type(27);
-    ASSERT_TRUE(LogicDone());
-    EXPECT_EQ(result, 0);
-}
-
 // ================================================================ the browse menu
 
 TEST_F(BrowserTest, ASingleFileIsChosenByItsKeyAndOkAloneChoosesNothing) {
@@ -360,25 +243,6 @@ TEST_F(BrowserTest, PagesTurnOnlyWithMoreThanTwelveEntries) {
     }
 }
 
-TEST_F(BrowserTest, FoldersOpenAndUpDirectoryGoesBackToTheRootList) {
-    root_.write("USB Storage/Sub/inner.txt", "");
-    StartBrowse("\\USB Storage", "", 1, 0);
-    Post(Entry(0));
-    EXPECT_EQ(std::string(ui::Browser.m_szFilePath), "\\USB Storage\\Sub");
-    EXPECT_EQ(Listed(), (std::vector<std::string>{"f inner.txt"}));
-    Post(kUp);
-    EXPECT_EQ(std::string(ui::Browser.m_szFilePath), "\\USB Storage");
-    Post(kUp);
-    EXPECT_EQ(ui::Browser.m_bRoot, 1);
-    EXPECT_EQ(Listed(), (std::vector<std::string>{"d SD Card", "d USB Storage"}));
-    const size_t rasps = Count("tone rasp");
-    for (int refused : {kUp, kCreate, kSelectAll}) Post(refused);
-    EXPECT_EQ(Count("tone rasp"), rasps + 3) << "not in the root list";
-    Post(kOk);
-    ASSERT_TRUE(LogicDone());
-    EXPECT_EQ(result_, 0) << "OK in the root list counts as cancelled";
-}
-
 TEST_F(BrowserTest, AFolderIsChosenByItsKeyInFolderMode) {
     root_.add_folder("USB Storage/Target");
     root_.write("USB Storage/file.txt", "");
@@ -388,42 +252,6 @@ TEST_F(BrowserTest, AFolderIsChosenByItsKeyInFolderMode) {
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(result_, 1);
     EXPECT_EQ(Path(), "\\USB Storage\\Target");
-}
-
-TEST_F(BrowserTest, CreateDirectoryOpensTheNewFolderAndRefusesPathsPast260) {
-    root_.write("USB Storage/x", "");
-    StartBrowse("\\USB Storage", "", 1, 0);
-    Post(kCreate);
-    TypeLine("New");
-    EXPECT_TRUE(fs::is_directory(root_.file("USB Storage/New")));
-    EXPECT_EQ(std::string(ui::Browser.m_szFilePath), "\\USB Storage\\New");
-    Post(kCancel);
-    ASSERT_TRUE(LogicDone());
-
-    // A folder whose path leaves room for a name of one character, and one that leaves none.
-    const std::string deep = "USB Storage/" + std::string(100, 'd') + "/" + std::string(100, 'e') + "/";
-    for (int room : {1, 0}) {
-        SCOPED_TRACE(room);
-        const std::string leaf = std::string(258 - room - int(deep.size()), 'f');
-        root_.add_folder(deep + leaf);
-        root_.write(deep + leaf + "/x", "");
-        std::string device = "\\" + deep + leaf;
-        std::replace(device.begin(), device.end(), '/', '\\');
-        ASSERT_EQ(device.size(), size_t(259 - room));
-        StartBrowse(device, "", 1, 0);
-        const size_t rasps = Count("tone rasp"), prompts = Count("entry prompt");
-        Post(kCreate);
-        if (room == 0) {
-            EXPECT_EQ(Count("tone rasp"), rasps + 1);
-            EXPECT_EQ(Count("entry prompt"), prompts) << "no name is asked";
-        } else {
-            TypeLine("gh");
-            EXPECT_EQ(std::string(ui::Browser.m_szFilePath), device + "\\g") << "the entry takes one character";
-            EXPECT_EQ(strlen(ui::Browser.m_szFilePath), 260u);
-        }
-        Post(kCancel);
-        ASSERT_TRUE(LogicDone());
-    }
 }
 
 // ================================================================ the media watch
@@ -479,53 +307,6 @@ TEST_F(BrowserTest, MediaThroughALinkListAndGoWhenTheLinkIsRemoved) {
 
 // ================================================================ the File Organizer
 
-class OrganizerTest : public BrowserTest {
-protected:
-    void SetUp() override {
-        BrowserTest::SetUp();
-        root_.write("USB Storage/a.bin", Bytes(70000, 1));
-        root_.write("USB Storage/b.bin", Bytes(3000, 2));
-        original_a_ = root_.file("a.orig");
-        original_b_ = root_.file("b.orig");
-        root_.write("a.orig", Bytes(70000, 1));
-        root_.write("b.orig", Bytes(3000, 2));
-        StartLogic([] { ui::FileOrganizerMenu(); });
-        ASSERT_EQ(ui::CurrentMenuNumber(), 1094);
-    }
-    // Chooses both files of "\USB Storage" from the root list, then the destination folder
-    // (an entry of the root list).
-    void ChooseFilesAndDestination(int destination_entry) {
-        Post(Entry(1));   // USB Storage
-        Post(kSelectAll);
-        Post(kOk);
-        ASSERT_EQ(ui::Browser.m_bFolder, 1);
-        Post(Entry(destination_entry));
-    }
-    void CloseOrganizer() {
-        ASSERT_EQ(ui::CurrentMenuNumber(), 1094);
-        Post(kOrganizerCancel);
-        ASSERT_TRUE(LogicDone());
-    }
-    std::vector<std::string> Folder(const std::string& relative) const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(root_.file(relative))) names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    std::string original_a_, original_b_;
-};
-
-TEST_F(OrganizerTest, CopyGivesTheSameBytesAndKeepsTheSources) {
-    Post(kCopyFile);
-    ChooseFilesAndDestination(0);   // SD Card
-    CloseOrganizer();
-    EXPECT_TRUE(Same(root_.file("SD Card/a.bin"), original_a_));
-    EXPECT_TRUE(Same(root_.file("SD Card/b.bin"), original_b_));
-    EXPECT_TRUE(Same(root_.file("USB Storage/a.bin"), original_a_));
-    EXPECT_EQ(Folder("SD Card"), (std::vector<std::string>{"a.bin", "b.bin"}));
-    // Both media are present: the organizer browses from the removable roots.
-    EXPECT_NE(Trace().find("storage choice 4 present 3"), std::string::npos);
-}
 
 TEST_F(OrganizerTest, MoveAsksForEachFileAndReplacesOnlyWhenAllowed) {
     root_.write("SD Card/b.bin", "old b");

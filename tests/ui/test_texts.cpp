@@ -47,6 +47,7 @@ TEST(SetScreenLanguage, CopiesTheChosenColumnOfBothTables) {
         EXPECT_EQ(wrong_prompts, 0);
         EXPECT_EQ(wrong_names, 0);
     }
+    SetScreenLanguage(state, LA_ENGLISH);   // the English texts again for the tests after
 }
 
 TEST(SetScreenLanguage, TheSameLanguageCopiesNothingButSetsTheIconFolderAgain) {
@@ -92,6 +93,7 @@ TEST(SetScreenLanguage, RefusesALanguageOutsideTheColumns) {
         EXPECT_EQ(TXT[246], MasterPrompts[246][LA_GERMAN]);
         EXPECT_EQ(ui::CurrentFunctionNames[2], MasterFunctionNames[2][LA_GERMAN]);
     }
+    SetScreenLanguage(state, LA_ENGLISH);
 }
 
 TEST(SetScreenLanguage, ProcessStartChoosesEnglishBeforeTheSettingsAreRead) {

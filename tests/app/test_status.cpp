@@ -14,7 +14,7 @@
 #include "apps/diag.h"
 #include "platform/board.h"
 #include "frame/Settings.h"
-#include "menu_test_util.h"
+#include "ui/menu_test_util.h"
 #include "device/battery.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
@@ -32,8 +32,8 @@
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 
-#include "display_fixture.h"
-#include "status_fixture.h"
+#include "ui/display_fixture.h"
+#include "ui/status_fixture.h"
 #include "support/screen_probe.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include "app/init_logic.h"
 #include "device/io_tools.h"
 #include "language/function_codes.h"
-#include "menu_test_util.h"
+#include "ui/menu_test_util.h"
 #include "platform/files.h"
 #include "ui/prompts.h"
 #include "ui/system_lock.h"

@@ -2,7 +2,8 @@
 // ui/display_keys.cpp, ui/menu_status.cpp, ui/menu_draw.cpp): the speak key and the status keys
 // look pressed while the pen is on them, and a menu item that greys itself when pressed keeps
 // its checker on its face.
-#include "menu_test_util.h"
+#include "device/io_touch.h"
+#include "ui/menu_test_util.h"
 #include "ui/prompts.h"
 
 using namespace menu_test;

@@ -1,5 +1,7 @@
-// The editor's commands: caret moves by character, word, sentence, line and page; deletions;
-// the clipboard; find and replace; the editor's function codes; and the reading services.
+// The editor's commands with the language engine installed as the program installs it (short
+// forms, the system message, the function dispatcher): caret moves by character, word, sentence,
+// line and page; deletions; the clipboard; find and replace; the editor's function codes; and
+// the reading services.
 #include <gtest/gtest.h>
 
 #include <array>
