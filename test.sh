@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the program twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds, then runs the tests of
+# UndefinedBehaviorSanitizer) and runs every test in the plain build and the unit tests and the
+# end-to-end scripts of damaged input in the sanitizer build, then runs the tests of
 # the threaded code once more under ThreadSanitizer and each fuzz target for a bounded time;
 # the rules of the source tree (scripts/check_structure.py) are checked after the builds, every
 # source of src is compiled alone outside its unity batch (scripts/check_compile_alone.py), and
@@ -45,7 +46,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for dir in build build-asan; do
   echo "== tests in $dir"
   phase_start=$SECONDS
-  if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs"; then
+  # The sanitizer build runs the unit tests and the end-to-end scripts that feed the program
+  # damaged files, peers and lines; the other end-to-end scripts (label "e2e", a screen flow
+  # each) run in the plain build, and the random-input runs below walk the screens sanitized.
+  select=()
+  [ "$dir" = build-asan ] && select=(-LE '^e2e$')
+  if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${select[@]}"; then
     while read -r line; do failed+=("$dir: ${line#*:}"); done < "$dir/Testing/Temporary/LastTestsFailed.log"
     [ -s "$dir/Testing/Temporary/LastTestsFailed.log" ] || failed+=("$dir: ctest")
   fi

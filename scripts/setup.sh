@@ -18,8 +18,9 @@ esac
 
 # What building and running the program needs (./run.sh).
 RUN_PACKAGES=(
-  # The compiler and the build tools (ccache keeps objects between build folders and clones).
-  build-essential cmake ninja-build ccache pkg-config
+  # The compiler and the build tools (ccache keeps objects between build folders and clones;
+  # lld links in a fraction of the time of the default linker).
+  build-essential cmake ninja-build ccache pkg-config lld
   # The libraries the program and its tools link: the window and sound, PNG, zlib, FreeType,
   # JPEG, GIF and TIFF pictures, GSM 6.10 recorded speech, the espeak-ng voices (with their
   # data, read while running) and MPEG audio.

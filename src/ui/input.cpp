@@ -321,6 +321,9 @@ int ReadInput(int raw) {
         }
         test_pacing = TEST_PACING;
         test_poll_due = true;
+    } else {
+        // A test started later reads its first code at once, whatever count an earlier one left.
+        test_pacing = 0;
     }
     int code = -1;
     {

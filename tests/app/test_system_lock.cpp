@@ -20,7 +20,7 @@ using namespace menu_test;
 
 namespace {
 
-constexpr int kSentinel = 0x05;   // a grid key posted after a refused one, to end the pump
+constexpr int kLockSentinel = 0x05;   // a grid key posted after a refused one, to end the pump
 
 struct SystemLock : MenuFixture {
     void SetUp() override {
@@ -134,8 +134,8 @@ TEST_F(SystemLock, TheToolsButtonIsHeldExceptInTheMainLoopOnTheToolboxPage) {
         frame::IntSettingSet(frame::status.CrntPage, c.page);
         Pump(c.flags);
         Post(ui::KEY_MENU);   // a tap: the button is not down
-        Post(kSentinel);
-        EXPECT_EQ(result_, c.held ? kSentinel : ui::KEY_MENU) << c.flags << " " << c.spcom << " " << c.page;
+        Post(kLockSentinel);
+        EXPECT_EQ(result_, c.held ? kLockSentinel : ui::KEY_MENU) << c.flags << " " << c.spcom << " " << c.page;
         EndLogic();
     }
 }
@@ -179,8 +179,8 @@ TEST_F(SystemLock, AWrongOrCancelledPasswordIgnoresTheButton) {
         EXPECT_FALSE(FlagFile());
         EXPECT_EQ(device::bPowerKeyDisabled, 0);
         device::ToolsButtonDown = 0;
-        Post(kSentinel);
-        EXPECT_EQ(result_, kSentinel) << c.typed << " ended by " << c.end;
+        Post(kLockSentinel);
+        EXPECT_EQ(result_, kLockSentinel) << c.typed << " ended by " << c.end;
         EXPECT_EQ(Count(std::string("msgbox \"") + ui::TXT[ui::PROMPT_WRONG_PASSWORD] + "\" answer 1"), 1) << c.typed;
         EndLogic();
         plat::trace_close();
@@ -195,8 +195,8 @@ TEST_F(SystemLock, ALetGoOrANewPressDuringTheHold) {
     ASSERT_TRUE(plat::clock_advance(3000));
     device::ToolsButtonDown = 0;
     ASSERT_TRUE(plat::clock_advance(3000));
-    Post(kSentinel);
-    EXPECT_EQ(result_, kSentinel);
+    Post(kLockSentinel);
+    EXPECT_EQ(result_, kLockSentinel);
     EXPECT_EQ(Count("lock released"), 1);
     EndLogic();
 

@@ -41,14 +41,14 @@ std::vector<uint8_t> Wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_
     return v;
 }
 
-struct Log {
+struct WaveInLog {
     std::mutex m;
     std::vector<std::pair<WaveInHeader*, Millis>> data;
 };
 
 void callback(WaveIn*, uint32_t msg, uintptr_t instance, WaveInHeader* h) {
     if (msg != WIM_DATA) return;
-    auto* log = reinterpret_cast<Log*>(instance);
+    auto* log = reinterpret_cast<WaveInLog*>(instance);
     std::lock_guard lk(log->m);
     log->data.push_back({h, now_ms()});
 }
@@ -106,7 +106,7 @@ TEST_F(WaveInTest, FileIsRecordedOnTheProgramClockThenSilence) {
     std::string error;
     ASSERT_TRUE(audio_set_mic_path(file.string(), &error)) << error;
 
-    Log log;
+    WaveInLog log;
     WaveIn* in = nullptr;
     ASSERT_EQ(wave_in_open(&in, WAVE_MAPPER, wave_format_pcm(11025, 1, 16), callback, reinterpret_cast<uintptr_t>(&log)),
               MMSYSERR_NOERROR);

@@ -13,11 +13,11 @@ using namespace plat;
 
 namespace {
 
-std::vector<uint32_t> g_seen;
+std::vector<uint32_t> g_window_messages;
 uint32_t g_thread_of_last = 0;
 
 LRESULT test_proc(HWND h, uint32_t msg, WPARAM w, LPARAM l) {
-    g_seen.push_back(msg);
+    g_window_messages.push_back(msg);
     g_thread_of_last = current_thread_id();
     if (msg == WM_USER + 1) return static_cast<LRESULT>(w + static_cast<WPARAM>(l));
     return def_window_proc(h, msg, w, l);
@@ -27,7 +27,7 @@ struct Windowed : ::testing::Test {
     void SetUp() override {
         clock_init(ClockMode::Virtual);
         register_class("TestWndClass", test_proc);
-        g_seen.clear();
+        g_window_messages.clear();
     }
 };
 
@@ -72,8 +72,8 @@ TEST_F(Windowed, SendFromAnotherThreadRunsOnTheOwnersThread) {
     ASSERT_TRUE(clock_settle());
     ASSERT_TRUE(ui.join(0));
     EXPECT_EQ(ui.exit_code(), 5);
-    EXPECT_EQ(g_seen.back(), WM_DESTROY);
-    EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), WM_USER + 2), g_seen.end());
+    EXPECT_EQ(g_window_messages.back(), WM_DESTROY);
+    EXPECT_NE(std::find(g_window_messages.begin(), g_window_messages.end(), WM_USER + 2), g_window_messages.end());
     EXPECT_FALSE(is_window(hwnd));
     EXPECT_FALSE(post_message(hwnd, WM_USER, 0, 0)) << "posting to a destroyed window fails";
 }
@@ -101,7 +101,7 @@ TEST_F(Windowed, ASendToTheWindowOfAnEndedThreadReturns) {
     });
     ASSERT_TRUE(clock_settle());
     EXPECT_TRUE(waiting.running());
-    g_seen.clear();
+    g_window_messages.clear();
     end.set();
     ASSERT_TRUE(owner.join(10000));
     ASSERT_TRUE(clock_run_until([&] { return !waiting.running(); }, 1000)) << "the send waits for an ended thread";
@@ -117,7 +117,7 @@ TEST_F(Windowed, ASendToTheWindowOfAnEndedThreadReturns) {
     ASSERT_TRUE(clock_run_until([&] { return !later.running(); }, 1000)) << "the send waits for an ended thread";
     ASSERT_TRUE(later.join(1000));
     EXPECT_EQ(later_result.load(), 0);
-    EXPECT_TRUE(g_seen.empty()) << "the procedure ran without its thread";
+    EXPECT_TRUE(g_window_messages.empty()) << "the procedure ran without its thread";
     EXPECT_TRUE(is_window(hwnd));
     EXPECT_FALSE(post_message(hwnd, WM_USER, 0, 0));
     destroy_window(hwnd);

@@ -113,6 +113,9 @@ protected:
         ui::MenuSetCurrent(nullptr, 0);
         ui::menuState.special_menu_fn = nullptr;
         ui::FreeProgressImages();
+        // Nor does this test leave the on-screen keyboard shown to a test without the fixture
+        // (scanning restarts on another overlay while it is).
+        if (Program().reset_input) Program().reset_input();
         DisplayFixture::TearDown();
         plat::trace_close();
     }

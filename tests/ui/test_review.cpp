@@ -110,7 +110,7 @@ TEST_F(Review, TheTraceLineQuotesTheTextOnOneLine) {
     std::ifstream f(path);
     std::stringstream all;
     all << f.rdbuf();
-    unlink(path);
+    ::unlink(path);
     EXPECT_EQ(all.str(), "review 2 3 \"a\\x0Ab\\x09\\\"\xC3\xA9\"\n");
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 // Item numbers of the short and full forms (More Items is item 1 of both) and of the second form.
-constexpr int MORE = 1;
+constexpr int AREA_MORE = 1;
 constexpr int SECOND_LANGUAGE_DOWN = 1, SECOND_LANGUAGE_UP = 0x81, SECOND_MORE = 2, SECOND_CANCEL = 3, SECOND_OK = 4;
 
 class AreaMenu : public menu_test::MenuFixture {
@@ -43,12 +43,12 @@ protected:
 TEST_F(AreaMenu, MoreItemsGoesFromEitherFormToTheSecondAndFromThatToTheFullForm) {
     Open(1);
     EXPECT_EQ(ui::MenuItemCount(), 4);
-    Post(MORE);
+    Post(AREA_MORE);
     EXPECT_EQ(ui::MenuItemCount(), 5);
     EXPECT_EQ(ui::MenuCurrentTable()->menu_ptr[0].text, ui::PROMPT_MODIFY_USER_KEYS);
     Post(SECOND_MORE);
     EXPECT_EQ(ui::MenuItemCount(), 17);
-    Post(MORE);
+    Post(AREA_MORE);
     EXPECT_EQ(ui::MenuItemCount(), 5);
     Post(SECOND_OK);
     WaitClosed();
@@ -63,7 +63,7 @@ TEST_F(AreaMenu, TheAreaLanguageStepsAndCancelPutsItBack) {
         done_ = false;
         Open(0);
         EXPECT_EQ(ui::MenuItemCount(), 17);
-        Post(MORE);
+        Post(AREA_MORE);
         Post(SECOND_LANGUAGE_DOWN);   // at the first language: stays
         EXPECT_EQ(int(frame::status.Language), 0);
         Post(SECOND_LANGUAGE_UP);

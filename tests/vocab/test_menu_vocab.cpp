@@ -15,7 +15,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ByteString = std::vector<uint8_t>;
 
 
 // ---------------------------------------------------------------- review entries and search
@@ -27,7 +27,7 @@ protected:
         vocab::DbInitMemory(1);
     }
     void TearDown() override { vocab::DbFreeMemory(); }
-    static void Put(int area, const Bytes& key, const std::string& message, int recorded = 0) {
+    static void Put(int area, const ByteString& key, const std::string& message, int recorded = 0) {
         ASSERT_EQ(vocab::DbWriteRecord(area, key.data(), static_cast<int>(key.size()),
                                        {.message = message.data(), .messageLen = static_cast<int>(message.size()),
                                         .recorded = recorded}),
@@ -70,7 +70,7 @@ TEST_F(ReviewEntries, DynamicActivityLinksNameTheirActivity) {
 TEST_F(ReviewEntries, TextsAreCutAt48Characters) {
     const std::string long_message(300, 'w');
     Put(vocab::SEQ_AREA, {7}, long_message);
-    Put(vocab::DICT_AREA, Bytes(32, 'Q'), std::string(250, 'p'));
+    Put(vocab::DICT_AREA, ByteString(32, 'Q'), std::string(250, 'p'));
     for (int kind : {vocab::REVIEW_CORE, vocab::REVIEW_DICTIONARY})
         for (const auto& entry : Lines(kind))
             for (const std::string& line : entry) {

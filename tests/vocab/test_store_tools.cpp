@@ -30,7 +30,7 @@
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
+std::string HexOf(const std::string& bytes) {
     std::string s;
     char b[4];
     for (unsigned char c : bytes) snprintf(b, sizeof b, s.empty() ? "%02x" : " %02x", c), s += b;
@@ -142,7 +142,7 @@ TEST_F(ToolList, SmartPunctuationElementsByteForByte) {
         {':', head + ": \xA4\x7B" "colon "},
         {'x', ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(Hex(Built(Punctuation, c.c)), Hex(c.bytes)) << c.c;
+    for (const Case& c : cases) EXPECT_EQ(HexOf(Built(Punctuation, c.c)), HexOf(c.bytes)) << c.c;
     // A buffer too small for the element gives nothing rather than part of it.
     const int whole = static_cast<int>(cases[0].bytes.size());
     EXPECT_EQ(Built(Punctuation, '.', whole + 1), cases[0].bytes);
@@ -151,13 +151,13 @@ TEST_F(ToolList, SmartPunctuationElementsByteForByte) {
 }
 
 TEST_F(ToolList, OutputMacroElementsByteForByte) {
-    EXPECT_EQ(Hex(Built(vocab::BuildOutputMacroElement, 0)), Hex("\xA4\x78\x1Breturn.\xA4\x7Breturn"));
-    EXPECT_EQ(Hex(Built(vocab::BuildOutputMacroElement, 4)), Hex("\xA4\x78\x1B" "left arrow.\xA4\x7Bleft arrow"));
-    EXPECT_EQ(Hex(Built(vocab::BuildOutputMacroElement, 18)), Hex("\xA4\x78\x1B" "control.\xA4\x7B" "control"));
-    EXPECT_EQ(Hex(Built(vocab::BuildOutputMacroElement, 35)),
-              Hex("\xA4\x78\x1BMAC command.\xA4\x7Bmac command"));
+    EXPECT_EQ(HexOf(Built(vocab::BuildOutputMacroElement, 0)), HexOf("\xA4\x78\x1Breturn.\xA4\x7Breturn"));
+    EXPECT_EQ(HexOf(Built(vocab::BuildOutputMacroElement, 4)), HexOf("\xA4\x78\x1B" "left arrow.\xA4\x7Bleft arrow"));
+    EXPECT_EQ(HexOf(Built(vocab::BuildOutputMacroElement, 18)), HexOf("\xA4\x78\x1B" "control.\xA4\x7B" "control"));
+    EXPECT_EQ(HexOf(Built(vocab::BuildOutputMacroElement, 35)),
+              HexOf("\xA4\x78\x1BMAC command.\xA4\x7Bmac command"));
     ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_GERMAN);
-    EXPECT_EQ(Hex(Built(vocab::BuildOutputMacroElement, 0)), Hex("\xA4\x78\x1Breturn.\xA4\x7B" "eingabe"));
+    EXPECT_EQ(HexOf(Built(vocab::BuildOutputMacroElement, 0)), HexOf("\xA4\x78\x1Breturn.\xA4\x7B" "eingabe"));
     EXPECT_EQ(Built(vocab::BuildOutputMacroElement, -1), "");
     EXPECT_EQ(Built(vocab::BuildOutputMacroElement, vocab::OUTPUT_MACROS), "");
     EXPECT_EQ(Built(vocab::BuildOutputMacroElement, 0, 10), "");
@@ -199,7 +199,7 @@ std::string Insert(uint8_t code, int size = vocab::FUNCTION_ELEMENT_SIZE, uint8_
 // Functions without a question are the bare element; a question whose picker is cancelled
 // (the pickers of later parts of the program are cancelled for now) inserts nothing.
 TEST_F(ToolList, ElementsWithoutQuestionsAndCancelledQuestions) {
-    EXPECT_EQ(Hex(Insert(FN_CLEAR_DISPLAY)), Hex("\xA4\x3A"));
+    EXPECT_EQ(HexOf(Insert(FN_CLEAR_DISPLAY)), HexOf("\xA4\x3A"));
     EXPECT_EQ(Insert(FN_CLEAR_DISPLAY, 2), "");
     EXPECT_EQ(Insert(0), "");
     // The questions whose pickers are still placeholders, which give no answer. (The theme
@@ -265,7 +265,7 @@ TEST_F(Pickers, OutputMacroDuringTextEntryInsertsTheChosenKey) {
     });
     Tap(menu_test::KeyCentreX(0), menu_test::KeyCentreY(2));   // the 19th key: control
     ASSERT_TRUE(LogicDone());
-    EXPECT_EQ(Hex(element), Hex("\xA4\x78\x1B" "control.\xA4\x7B" "control"));
+    EXPECT_EQ(HexOf(element), HexOf("\xA4\x78\x1B" "control.\xA4\x7B" "control"));
 }
 
 // ROLL-DICE asks how many dice: the count becomes its argument byte; Cancel inserts nothing.
@@ -281,7 +281,7 @@ TEST_F(Pickers, RollDiceTakesTheCountOfTheDiceMenu) {
         Post(0x80);
         Post(ok ? 1 : 2);   // OK or Cancel
         ASSERT_TRUE(LogicDone());
-        EXPECT_EQ(Hex(element), ok ? Hex("\xA5\x08\x03") : "") << (ok ? "OK" : "Cancel");
+        EXPECT_EQ(HexOf(element), ok ? HexOf("\xA5\x08\x03") : "") << (ok ? "OK" : "Cancel");
     }
 }
 
@@ -433,8 +433,8 @@ protected:
 };
 
 TEST_F(TypedElements, IntellitoolsButtonNameBetweenItsCommands) {
-    EXPECT_EQ(Hex(Build(FN_INTELLITOOLS_BUTTON, "Go\r", vocab::FUNCTION_ELEMENT_SIZE)),
-              Hex("\xA4\x78\x1B" "F12.Go\xA4\x78\xA4\x78\x1B" "enter."));
+    EXPECT_EQ(HexOf(Build(FN_INTELLITOOLS_BUTTON, "Go\r", vocab::FUNCTION_ELEMENT_SIZE)),
+              HexOf("\xA4\x78\x1B" "F12.Go\xA4\x78\xA4\x78\x1B" "enter."));
     EXPECT_EQ(Build(FN_INTELLITOOLS_BUTTON, "\r", vocab::FUNCTION_ELEMENT_SIZE), "");
     EXPECT_EQ(Build(FN_INTELLITOOLS_BUTTON, "Go\x1B", vocab::FUNCTION_ELEMENT_SIZE), "");
     // The name is asked for no longer than the element buffer holds with the commands.

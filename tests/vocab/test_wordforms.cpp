@@ -17,7 +17,7 @@ using namespace vtest;
 
 namespace {
 
-constexpr uint8_t L = 20;   // the last icon of the stored word's sequence
+constexpr uint8_t kLastIcon = 20;   // the last icon of the stored word's sequence
 
 struct WordForms : DbFixture {
     void SetUp() override {
@@ -26,14 +26,14 @@ struct WordForms : DbFixture {
         LoadAreaKeys();
         for (int slot = 0; slot < KEY_SLOTS; ++slot) KeyIntSet(keysState.KeyGrid[slot].IsDependent, 0);
     }
-    // Makes the grid key at slot a grammar key of icon L with a rule; its icon.
+    // Makes the grid key at slot a grammar key of icon kLastIcon with a rule; its icon.
     static uint8_t GrammarKey(int slot, const std::string& rule, uint32_t colour = 0x00FF00) {
         KeyIntSet(keysState.KeyGrid[slot].IsDependent, 1);
-        KeyIntSet(keysState.KeyGrid[slot].DependsOn, L);
+        KeyIntSet(keysState.KeyGrid[slot].DependsOn, kLastIcon);
         KeyIntSet(keysState.KeyGrid[slot].Color, static_cast<int32_t>(colour));
         const uint8_t g = static_cast<uint8_t>(int(keysState.KeyGrid[slot].Icon));
         if (!rule.empty()) {
-            EXPECT_EQ(Put(SEQ_AREA, {GRAMMAR_RULE_KEY, g, L}, rule), DB_OK);
+            EXPECT_EQ(Put(SEQ_AREA, {GRAMMAR_RULE_KEY, g, kLastIcon}, rule), DB_OK);
         }
         return g;
     }
@@ -58,13 +58,13 @@ struct WordForms : DbFixture {
 };
 
 TEST_F(WordForms, FormsComeFromGrammarKeysAndRuleRecords) {
-    const Key seq = {5, L};
+    const Key seq = {5, kLastIcon};
     EXPECT_EQ(HasWordForms(2, seq.data()), 0);
     EXPECT_EQ(Build(seq, "dog"), 0);
 
     // A grammar key in the activity row (row 0 with Locations 1) does not count.
     KeyIntSet(keysState.KeyGrid[0x02].IsDependent, 1);
-    KeyIntSet(keysState.KeyGrid[0x02].DependsOn, L);
+    KeyIntSet(keysState.KeyGrid[0x02].DependsOn, kLastIcon);
     EXPECT_EQ(HasWordForms(2, seq.data()), 0);
     KeyIntSet(keysState.KeyGrid[0x02].IsDependent, 0);
 
@@ -72,11 +72,11 @@ TEST_F(WordForms, FormsComeFromGrammarKeysAndRuleRecords) {
     const uint8_t g = GrammarKey(0x13, "");
     EXPECT_EQ(HasWordForms(2, seq.data()), 1);
     EXPECT_EQ(Build(seq, "dog"), 0);
-    ASSERT_EQ(Put(SEQ_AREA, {GRAMMAR_RULE_KEY, g, L}, "s", "PLURAL", "plural"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {GRAMMAR_RULE_KEY, g, kLastIcon}, "s", "PLURAL", "plural"), DB_OK);
 
     // Rule records: one of two icons; one that would make six icons from a five-icon word.
-    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, 9, 10}, "ed", nullptr, nullptr, 0x0000FF), DB_OK);
-    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, 30, 31, 32}, "ing"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, 9, 10}, "ed", nullptr, nullptr, 0x0000FF), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, 30, 31, 32}, "ing"), DB_OK);
 
     ASSERT_EQ(Build(seq, "dog"), 3);
     EXPECT_EQ(Seq(table[0]), (Key{5, g}));
@@ -91,16 +91,16 @@ TEST_F(WordForms, FormsComeFromGrammarKeysAndRuleRecords) {
     EXPECT_EQ(table[3].text[0], 0);
 
     // Forms longer than five icons are not offered.
-    ASSERT_EQ(Build({1, 2, 3, L}, "dog"), 2);
+    ASSERT_EQ(Build({1, 2, 3, kLastIcon}, "dog"), 2);
     EXPECT_EQ(Seq(table[1]), (Key{1, 2, 3, 9, 10}));
-    ASSERT_EQ(Build({1, 2, 3, 5, L}, "dog"), 1);
+    ASSERT_EQ(Build({1, 2, 3, 5, kLastIcon}, "dog"), 1);
     EXPECT_EQ(Seq(table[0]), (Key{1, 2, 3, 5, g}));
 }
 
 TEST_F(WordForms, StartingStatesFollowWhatIsStored) {
-    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, 9}, "s"), DB_OK);
-    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, 10}, "ed"), DB_OK);
-    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, 11}, "ing"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, 9}, "s"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, 10}, "ed"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, 11}, "ing"), DB_OK);
     ASSERT_EQ(Put(SEQ_AREA, {5, 9}, "dogs"), DB_OK);     // the same text
     ASSERT_EQ(Put(SEQ_AREA, {5, 10}, "other"), DB_OK);   // another text
     struct Case {
@@ -108,7 +108,7 @@ TEST_F(WordForms, StartingStatesFollowWhatIsStored) {
         uint32_t same, other, none;
     } cases[] = {{0, FORM_STORE, FORM_ERASE, FORM_ERASE}, {1, FORM_NOTHING, FORM_NOTHING, FORM_STORE}};
     for (const Case& c : cases) {
-        ASSERT_EQ(Build({5, L}, "dog", c.import), 3);
+        ASSERT_EQ(Build({5, kLastIcon}, "dog", c.import), 3);
         EXPECT_EQ(table[0].state, c.same) << c.import;
         EXPECT_EQ(table[1].state, c.other) << c.import;
         EXPECT_EQ(table[2].state, c.none) << c.import;
@@ -116,8 +116,8 @@ TEST_F(WordForms, StartingStatesFollowWhatIsStored) {
 }
 
 TEST_F(WordForms, AtMost35FormsAreOffered) {
-    for (int i = 0; i < 40; ++i) ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, uint8_t(60 + i)}, "s"), DB_OK);
-    EXPECT_EQ(Build({L}, "cat"), MAX_FORMS);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, uint8_t(60 + i)}, "s"), DB_OK);
+    EXPECT_EQ(Build({kLastIcon}, "cat"), MAX_FORMS);
     EXPECT_EQ(Seq(table[MAX_FORMS - 1]), (Key{uint8_t(60 + MAX_FORMS - 1)}));
 }
 
@@ -161,12 +161,12 @@ TEST_F(WordForms, TheChooserPagesAndSelects) {
 }
 
 TEST_F(WordForms, StoringWritesErasesAndAsksBeforeChangingAnotherText) {
-    for (uint8_t r : {9, 10, 11, 12, 13}) ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, r}, "s"), DB_OK);
+    for (uint8_t r : {9, 10, 11, 12, 13}) ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, r}, "s"), DB_OK);
     ASSERT_EQ(Put(SEQ_AREA, {5, 9}, "dogs"), DB_OK);     // same: rewritten without a question
     ASSERT_EQ(Put(SEQ_AREA, {5, 10}, "pups"), DB_OK);    // other: replacing asks
     ASSERT_EQ(Put(SEQ_AREA, {5, 11}, "hounds"), DB_OK);  // erasing another text asks
     ASSERT_EQ(Put(SEQ_AREA, {5, 12}, "dogs"), DB_OK);    // erasing the same text does not
-    ASSERT_EQ(Build({5, L}, "dog"), 5);
+    ASSERT_EQ(Build({5, kLastIcon}, "dog"), 5);
     table[1].state = FORM_STORE;
     table[2].state = FORM_ERASE;
     table[3].state = FORM_ERASE;
@@ -192,10 +192,10 @@ TEST_F(WordForms, StoringWritesErasesAndAsksBeforeChangingAnotherText) {
 }
 
 TEST_F(WordForms, AFormWhoseSequenceBeginsLongerOnesIsNotStoredAndTheUserIsTold) {
-    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, 9}, "s"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, 9}, "s"), DB_OK);
     ASSERT_EQ(Put(SEQ_AREA, {5, 9}, "pups"), DB_OK);
     ASSERT_EQ(Put(SEQ_AREA, {5, 9, 40}, "longer"), DB_OK);
-    ASSERT_EQ(Build({5, L}, "dog"), 1);
+    ASSERT_EQ(Build({5, kLastIcon}, "dog"), 1);
     table[0].state = FORM_STORE;
     const FormsStored r = Store(true);
     EXPECT_EQ(r.refused, 1);
@@ -207,11 +207,11 @@ TEST_F(WordForms, AFormWhoseSequenceBeginsLongerOnesIsNotStoredAndTheUserIsTold)
 }
 
 TEST_F(WordForms, QuestionsQuoteALongMessageCut) {
-    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, 9}, "s"), DB_OK);
-    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, 10}, "s"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, 9}, "s"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, 10}, "s"), DB_OK);
     ASSERT_EQ(Put(SEQ_AREA, {5, 9}, std::string(8000, 'x')), DB_OK);
     ASSERT_EQ(Put(SEQ_AREA, {5, 10}, std::string(8000, 'y')), DB_OK);
-    ASSERT_EQ(Build({5, L}, "dog"), 2);
+    ASSERT_EQ(Build({5, kLastIcon}, "dog"), 2);
     table[0].state = FORM_STORE;
     table[1].state = FORM_ERASE;
     Store(false);
@@ -226,10 +226,10 @@ TEST_F(WordForms, QuestionsQuoteALongMessageCut) {
 }
 
 TEST_F(WordForms, AFullAreaKeepsTheOldRecordAndStopsStoring) {
-    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, 9}, std::string(200, 's')), DB_OK);
-    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, 10}, "s"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, 9}, std::string(200, 's')), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, 10}, "s"), DB_OK);
     ASSERT_EQ(Put(SEQ_AREA, {5, 9}, "old"), DB_OK);
-    ASSERT_EQ(Build({5, L}, "dog"), 2);
+    ASSERT_EQ(Build({5, kLastIcon}, "dog"), 2);
     table[0].state = FORM_STORE;
     table[1].state = FORM_STORE;
     // Fill the area with ever smaller records until not even the small form fits.
@@ -248,9 +248,9 @@ TEST_F(WordForms, AFullAreaKeepsTheOldRecordAndStopsStoring) {
 
 TEST_F(WordForms, DuringAnImportFormsGoToTheImportArea) {
     AltDbCreate(100000);
-    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, 9}, "s"), DB_OK);
-    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, L, 10}, "ed"), DB_OK);
-    ASSERT_EQ(Build({5, L}, "dog", 1), 2);
+    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, 9}, "s"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {FORM_RULE_KEY, kLastIcon, 10}, "ed"), DB_OK);
+    ASSERT_EQ(Build({5, kLastIcon}, "dog", 1), 2);
     ASSERT_EQ(Put(ALT_AREA, {5, 9}, "old"), DB_OK);
     table[1].state = FORM_ERASE;
     ASSERT_EQ(Put(ALT_AREA, {5, 10}, "older"), DB_OK);
