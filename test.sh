@@ -41,6 +41,10 @@ phase_start=$SECONDS
 python3 scripts/check_compile_alone.py build --under src --jobs "$jobs" ||
   failed+=("a source compiles only after a neighbour in its unity batch (scripts/check_compile_alone.py)")
 phase "sources compiled alone"
+# Half as many tests again as cores: the end-to-end scripts spend part of their time waiting
+# (peers that answer in real time, program starts), which kept a fifth of two cores idle with
+# one test a core.
+ctest_jobs=$((jobs + (jobs + 1) / 2))
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for dir in build build-asan; do
@@ -51,7 +55,7 @@ for dir in build build-asan; do
   # each) run in the plain build, and the random-input runs below walk the screens sanitized.
   select=()
   [ "$dir" = build-asan ] && select=(-LE '^e2e$')
-  if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${select[@]}"; then
+  if ! ctest --test-dir "$dir" --output-on-failure -j "$ctest_jobs" "${select[@]}"; then
     while read -r line; do failed+=("$dir: ${line#*:}"); done < "$dir/Testing/Temporary/LastTestsFailed.log"
     [ -s "$dir/Testing/Temporary/LastTestsFailed.log" ] || failed+=("$dir: ctest")
   fi

@@ -33,30 +33,50 @@ start=$SECONDS
 cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame test_access test_device test_app test_host test_ui test_language test_vocab test_speech test_apps test_comm
 echo "== built build-tsan in $((SECONDS - start)) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+# Each run: a title, the test program, and the suites it runs (a gtest filter, "*" all). The
+# runs go as many at a time as there are cores, each into a log of its own; the logs are
+# printed in this order when every run has ended.
+runs=(
+  "test_platform|test_platform|*"
+  "test_frame|test_frame|*"
+  # The pointer tests' dwell leaves a key drawn pressed on the shared test screen, whose
+  # pixels the scan tests read: they run in a process of their own, as under ctest.
+  "test_access|test_access|-Pointer*"
+  "test_access (pointer)|test_access|Pointer*"
+  "test_device|test_device|*"
+  "test_app|test_app|*"
+  "test_tts|test_tts|*"
+  "test_host|test_host|*"
+  # The dispatch tests start from the vocabulary a fresh process holds (the suites before
+  # them leave records unsaved, whose save then waits on a message): a process of their own.
+  "test_language|test_language|-Dispatch.*"
+  "test_language (dispatch)|test_language|Dispatch.*"
+  "test_speech|test_speech|*"
+  "test_ui (threaded suites)|test_ui|EditorDisplay*:PadRunning*:PadWindows*:BrowserTest*:ProgressTest*"
+  "test_vocab (text entry and pickers)|test_vocab|TextEntry*:Pickers*:IconFixture.SeveralThreads*"
+  "test_comm (phone, modem and Bluetooth module threads)|test_comm|*"
+  "test_apps (notebook autosave, the diagnostics' timers and touch)|test_apps|NotebookFiles*:Diag*"
+)
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+jobs=$(nproc)
+for i in "${!runs[@]}"; do
+  IFS='|' read -r title program filter <<< "${runs[$i]}"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  ( if build-tsan/tests/$program --gtest_brief=1 --gtest_filter="$filter" > "$logs/$i.log" 2>&1; then
+      echo 0 > "$logs/$i.status"
+    else
+      echo 1 > "$logs/$i.status"
+    fi ) &
+done
+wait
 status=0
-for t in test_platform test_frame test_access test_device test_app test_tts test_host test_language test_speech; do
-  echo "== $t under ThreadSanitizer"
-  if [ $t = test_access ]; then
-    # The pointer tests' dwell leaves a key drawn pressed on the shared test screen, whose
-    # pixels the scan tests read: they run in a process of their own, as under ctest.
-    build-tsan/tests/$t --gtest_brief=1 --gtest_filter='-Pointer*' || status=1
-    build-tsan/tests/$t --gtest_brief=1 --gtest_filter='Pointer*' || status=1
-  elif [ $t = test_language ]; then
-    # The dispatch tests start from the vocabulary a fresh process holds (the suites before
-    # them leave records unsaved, whose save then waits on a message): a process of their own.
-    build-tsan/tests/$t --gtest_brief=1 --gtest_filter='-Dispatch.*' || status=1
-    build-tsan/tests/$t --gtest_brief=1 --gtest_filter='Dispatch.*' || status=1
-  else
-    build-tsan/tests/$t --gtest_brief=1 || status=1
+for i in "${!runs[@]}"; do
+  echo "== ${runs[$i]%%|*} under ThreadSanitizer"
+  cat "$logs/$i.log"
+  if [ "$(cat "$logs/$i.status" 2>/dev/null)" != 0 ]; then
+    echo "FAILED under ThreadSanitizer: ${runs[$i]%%|*}"
+    status=1
   fi
 done
-echo "== test_ui (threaded suites) under ThreadSanitizer"
-build-tsan/tests/test_ui --gtest_brief=1 \
-  --gtest_filter='EditorDisplay*:PadRunning*:PadWindows*:BrowserTest*:ProgressTest*' || status=1
-echo "== test_vocab (text entry and pickers) under ThreadSanitizer"
-build-tsan/tests/test_vocab --gtest_brief=1 --gtest_filter='TextEntry*:Pickers*:IconFixture.SeveralThreads*' || status=1
-echo "== test_comm (phone, modem and Bluetooth module threads) under ThreadSanitizer"
-build-tsan/tests/test_comm --gtest_brief=1 || status=1
-echo "== test_apps (notebook autosave, the diagnostics' timers and touch) under ThreadSanitizer"
-build-tsan/tests/test_apps --gtest_brief=1 --gtest_filter='NotebookFiles*:Diag*' || status=1
 exit $status

@@ -45,6 +45,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from collections import deque
 
@@ -67,6 +68,8 @@ MTI_LOAD = re.compile(r'^mti load ".*\\([^\\"]+)" ')
 POPUP_ITEM = re.compile(r"^popup item 0x([0-9A-F]{4}) ")
 TEXT = re.compile(r'^text (-?\d+) (-?\d+) (-?\d+) (-?\d+) .* "((?:[^"\\]|\\.)*)"$')
 KEYBOARD_KEY = re.compile(r'^keyboard key (\d+) (\d+) "((?:[^"\\]|\\.)*)" ')
+# The first words of the trace lines the tracker reads.
+FEED_HEADS = {"menu", "entry", "keyboard", "text", "page", "seqkeys", "mti", "softkeys", "popup"}
 # The message boxes' button menus (menu_box.cpp).
 BOX_MENUS = {1047, 1048, 1049, 1081}
 # Screens that are not menu tables, by the trace line each writes when it shows.
@@ -89,6 +92,7 @@ SCREEN_LINES = [
     ("ravu search", re.compile(r"^ravu search ")),
     ("message box", re.compile(r"^msgbox ")),
 ]
+SCREEN_HEADS = {rx.pattern[1:].split(" ")[0].split("(")[0].rstrip("$") for _name, rx in SCREEN_LINES}
 # Presses that ask a question every answer of which acts, so that the screen backed out to
 # shows the change (screen, item as a known fault names it): Add New of the activity editor
 # asks whether the new row copies the current one, and "No" adds an empty row.
@@ -182,6 +186,9 @@ class Tracker:
 
     def feed(self, lines):
         for ln in lines:
+            # Most trace lines say nothing of what is shown: they are passed over by their first word.
+            if ln.partition(" ")[0] not in FEED_HEADS:
+                continue
             m = MENU_OPEN.match(ln)
             if m:
                 self.stack.append(Frame(int(m.group(1)), m.group(2)))
@@ -230,8 +237,8 @@ class Tracker:
                 else:
                     self.stack[-1].cells.discard(i)
                 continue
-            m = TEXT.match(ln)
-            if m and self.stack:
+            m = TEXT.match(ln) if self.stack else None
+            if m:
                 # A text an option draws on an item (a count, "Change Position" after a move)
                 # is part of its caption until the item is drawn again.
                 x0, y0, x1, y1 = (int(m.group(k)) for k in range(1, 5))
@@ -338,6 +345,10 @@ class Crawl:
         self.backouts = []          # (key, detail): a screen not as it was after backing out to it
         self.ref = None             # the screen now: (png path, png bytes, items of the menu on top)
         self.snaps = 0
+        # The screen is taken before and after every press, thousands of pictures of 1.4 MB
+        # each: in memory (/dev/shm) where there is, not written out to a disk.
+        # (made by run, removed when it ends).
+        self.snap_dir = work
         self.presses = 0
         # A fault planted by the self-test (--selftest), never by the program: "crash" ends the
         # program with a signal at the third press; "stale" keeps the screen of the first screen
@@ -415,11 +426,12 @@ class Crawl:
     def screen_ids(self, lines):
         """The ids of the screens the lines show: the one on top and those drawn on the way."""
         ids = []
+        shown = [ln for ln in lines if ln.partition(" ")[0] in SCREEN_HEADS]
         for name, rx in SCREEN_LINES:
-            if any(rx.match(ln) for ln in lines):
+            if any(rx.match(ln) for ln in shown):
                 ids.append(name)
         for ln in lines:
-            m = MENU_RUN.match(ln)
+            m = MENU_RUN.match(ln) if ln.startswith("menu run ") else None
             if m:
                 ids.append("%s %s" % (m.group(1), m.group(2)))
         return ids
@@ -591,7 +603,7 @@ class Crawl:
     def snap(self):
         """The screen now, as the reference of what backing out must come back to."""
         self.snaps += 1
-        path = os.path.join(self.work, "snap%d.ppm" % (self.snaps % 3))
+        path = os.path.join(self.snap_dir, "snap%d.ppm" % (self.snaps % 3))
         self.send("screenshot " + path)
         with open(path, "rb") as f:
             data = f.read()
@@ -639,6 +651,17 @@ class Crawl:
         self.start()
 
     def run(self, budget):
+        shm = "/dev/shm"
+        if not (os.path.isdir(shm) and os.access(shm, os.W_OK)):
+            return self.crawl(budget)
+        self.snap_dir = tempfile.mkdtemp(prefix="crawl-snaps-", dir=shm)
+        try:
+            return self.crawl(budget)
+        finally:
+            shutil.rmtree(self.snap_dir, ignore_errors=True)
+            self.snap_dir = self.work
+
+    def crawl(self, budget):
         deadline = time.monotonic() + budget
         self.start()
         queue = deque([([], self.tracker.state(), self.tracker.top(), self.tracker.key())])

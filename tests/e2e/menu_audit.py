@@ -8,15 +8,22 @@ table, and reports every item that has a caption but shows none of it, an item o
 registered table its opener never reached. Usage: menu_audit.py [--known FILE] TRACE [TRACE ...];
 prints the faults, one a line, and exits 1 when there is any not in the known list.
 """
+import functools
 import re
 import sys
 
 DRAW = re.compile(r'^menu draw (\d+) 0x([0-9A-F]{2}) (-?\d+) (-?\d+) (\d+)x(\d+) face (-?\d+) (-?\d+) (-?\d+) (-?\d+) '
                   r'"((?:[^"\\]|\\.)*)" "((?:[^"\\]|\\.)*)"$')
 PREVIEW = re.compile(r'^menu preview (-?\d+) (-?\d+) (-?\d+) (-?\d+) (.*?)(?: \(item (\d+)\))?$')
+BLANK = re.compile(r"^menu blank (\d+) 0x([0-9A-F]{2})$")
+AUDIT_DONE = re.compile(r"^menu audit done (\S+) reached (-?\d+)$")
+WORD_BREAKS = re.compile(r"[\s|/]+")
+WORD_CHAR = re.compile(r"\w")
 LANGUAGES = {0: "English", 1: "German", 2: "French", 3: "Spanish"}
 
 
+# A crawl's traces draw the same captions hundreds of thousands of times.
+@functools.lru_cache(maxsize=65536)
 def unescape(text):
     out = bytearray()
     i = 0
@@ -38,7 +45,7 @@ def unescape(text):
 
 
 def words(text):
-    return [w for w in re.split(r"[\s|/]+", text.lower()) if re.search(r"\w", w)]
+    return [w for w in WORD_BREAKS.split(text.lower()) if WORD_CHAR.search(w)]
 
 
 def shown_words(text):
@@ -59,7 +66,25 @@ class Screen:
         self.blanks = set()
 
 
-def check_screen(screen, faults):
+def screen_key(screen):
+    """What check_screen looks at, with the order of drawing counted from the screen's first
+    line: two screens with one key draw alike and have the same faults."""
+    seqs = [it["seq"] for it in screen.items.values()] + [p[5] for p in screen.previews]
+    base = min(seqs, default=0)
+    items = tuple(sorted((i, it["key"], it["rect"], it["face"], it["caption"], it["shown"], it["seq"] - base)
+                         for i, it in screen.items.items()))
+    previews = tuple(p[:5] + (p[5] - base, p[6]) for p in screen.previews)
+    return screen.where, items, previews, frozenset(screen.blanks)
+
+
+def check_screen(screen, faults, checked=None):
+    """Adds the faults of SCREEN to FAULTS; with CHECKED (a dict), a screen drawn alike before
+    is not checked again: its faults are already there."""
+    if checked is not None:
+        key = screen_key(screen)
+        if key in checked:
+            return
+        checked[key] = True
     items = screen.items
     for i, it in sorted(items.items()):
         name = '%s item %d at 0x%02X "%s"' % (screen.where, i, it["key"], it["caption"].replace("\n", " "))
@@ -93,6 +118,7 @@ def check_screen(screen, faults):
 
 def audit(paths):
     faults = []
+    checked = {}
     tables = 0
     for path in paths:
         language = "?"
@@ -115,7 +141,7 @@ def audit(paths):
                     table = line.split()[4]
                     tables += 1
                     continue
-                m = re.match(r"^menu audit done (\S+) reached (-?\d+)$", line)
+                m = AUDIT_DONE.match(line)
                 if m:
                     if m.group(2) == "0":
                         faults.append("%s %s: the audit's opener never showed the table" % (language, m.group(1)))
@@ -126,12 +152,12 @@ def audit(paths):
                     continue
                 if line.startswith("menu close "):
                     if current is not None:
-                        check_screen(current, faults)
+                        check_screen(current, faults, checked)
                     current = stack.pop() if stack else None
                     continue
                 if line.startswith("menu drawall "):
                     if current is not None:
-                        check_screen(current, faults)
+                        check_screen(current, faults, checked)
                     current = Screen("%s %s" % (language, table))
                     continue
                 m = DRAW.match(line)
@@ -146,7 +172,7 @@ def audit(paths):
                         "seq": seq,
                     }
                     continue
-                m = re.match(r"^menu blank (\d+) 0x([0-9A-F]{2})$", line)
+                m = BLANK.match(line)
                 if m and current is not None:
                     current.blanks.add((int(m.group(1)), int(m.group(2), 16)))
                     continue
@@ -155,13 +181,9 @@ def audit(paths):
                     owner = int(m.group(6)) if m.group(6) is not None else -1
                     current.previews.append(tuple(int(m.group(k)) for k in (1, 2, 3, 4)) + (m.group(5), seq, owner))
         if current is not None:
-            check_screen(current, faults)
+            check_screen(current, faults, checked)
     # One fault once, however often its screen was drawn.
-    seen = []
-    for f in faults:
-        if f not in seen:
-            seen.append(f)
-    return tables, seen
+    return tables, list(dict.fromkeys(faults))
 
 
 if __name__ == "__main__":

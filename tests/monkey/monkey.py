@@ -213,24 +213,40 @@ class Program:
         resource.prlimit(self.proc.pid, resource.RLIMIT_FSIZE, (n, n))
 
     def _read(self, fd, into, copy):
-        # Only the end of a command ("script done N") and the end of the stream wake the
-        # command's waiter, and the copy on disk is brought up to date there: a crawl reads
-        # hundreds of thousands of lines, and a wake and a write call for each cost more than
-        # the program that draws them.
-        with os.fdopen(fd, "rb") as f:
-            for raw in f:
-                line = raw.decode("utf-8", "replace").rstrip("\n")
-                copy.write(line + "\n")
-                done = line.startswith("script done ")
-                if done:
-                    copy.flush()
-                with self.cond:
-                    into.append(line)
-                    if done:
-                        self.cond.notify_all()
+        # The stream is read as it comes, many lines at a time: a crawl reads millions of lines,
+        # and a wake, a lock and a write call for each cost more than the program that draws
+        # them. Only the end of a command ("script done N") and the end of the stream wake the
+        # command's waiter, and the copy on disk is brought up to date there.
+        pending = b""
+        while True:
+            chunk = os.read(fd, 1 << 16)
+            if not chunk:
+                break
+            pending += chunk
+            end = pending.rfind(b"\n")
+            if end < 0:
+                continue
+            whole, pending = pending[:end], pending[end + 1:]
+            self._take(whole, into, copy)
+        if pending:
+            self._take(pending, into, copy)
+        os.close(fd)
         copy.flush()
         with self.cond:
             self.cond.notify_all()
+
+    def _take(self, whole, into, copy):
+        """Adds the complete lines WHOLE (bytes, without the last newline) to INTO."""
+        text = whole.decode("utf-8", "replace")
+        copy.write(text + "\n")
+        lines = text.split("\n")
+        done = b"script done " in whole
+        if done:
+            copy.flush()
+        with self.cond:
+            into.extend(lines)
+            if done:
+                self.cond.notify_all()
 
     def send(self, line):
         """Sends one line and waits until the program has run it. Raises Failure."""
