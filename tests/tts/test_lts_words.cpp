@@ -9,6 +9,7 @@
 
 #include "tts/dict.h"
 #include "tts/kernel.h"
+#include "tts/tasks.h"
 #include "tts/tts.h"
 #include "tts_test_util.h"
 
