@@ -45,7 +45,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 from collections import deque
 
@@ -92,7 +91,6 @@ SCREEN_LINES = [
     ("ravu search", re.compile(r"^ravu search ")),
     ("message box", re.compile(r"^msgbox ")),
 ]
-SCREEN_HEADS = {rx.pattern[1:].split(" ")[0].split("(")[0].rstrip("$") for _name, rx in SCREEN_LINES}
 # Presses that ask a question every answer of which acts, so that the screen backed out to
 # shows the change (screen, item as a known fault names it): Add New of the activity editor
 # asks whether the new row copies the current one, and "No" adds an empty row.
@@ -345,10 +343,6 @@ class Crawl:
         self.backouts = []          # (key, detail): a screen not as it was after backing out to it
         self.ref = None             # the screen now: (png path, png bytes, items of the menu on top)
         self.snaps = 0
-        # The screen is taken before and after every press, thousands of pictures of 1.4 MB
-        # each: in memory (/dev/shm) where there is, not written out to a disk.
-        # (made by run, removed when it ends).
-        self.snap_dir = work
         self.presses = 0
         # A fault planted by the self-test (--selftest), never by the program: "crash" ends the
         # program with a signal at the third press; "stale" keeps the screen of the first screen
@@ -426,12 +420,11 @@ class Crawl:
     def screen_ids(self, lines):
         """The ids of the screens the lines show: the one on top and those drawn on the way."""
         ids = []
-        shown = [ln for ln in lines if ln.partition(" ")[0] in SCREEN_HEADS]
         for name, rx in SCREEN_LINES:
-            if any(rx.match(ln) for ln in shown):
+            if any(rx.match(ln) for ln in lines):
                 ids.append(name)
         for ln in lines:
-            m = MENU_RUN.match(ln) if ln.startswith("menu run ") else None
+            m = MENU_RUN.match(ln)
             if m:
                 ids.append("%s %s" % (m.group(1), m.group(2)))
         return ids
@@ -603,7 +596,7 @@ class Crawl:
     def snap(self):
         """The screen now, as the reference of what backing out must come back to."""
         self.snaps += 1
-        path = os.path.join(self.snap_dir, "snap%d.ppm" % (self.snaps % 3))
+        path = os.path.join(self.work, "snap%d.ppm" % (self.snaps % 3))
         self.send("screenshot " + path)
         with open(path, "rb") as f:
             data = f.read()
@@ -651,17 +644,6 @@ class Crawl:
         self.start()
 
     def run(self, budget):
-        shm = "/dev/shm"
-        if not (os.path.isdir(shm) and os.access(shm, os.W_OK)):
-            return self.crawl(budget)
-        self.snap_dir = tempfile.mkdtemp(prefix="crawl-snaps-", dir=shm)
-        try:
-            return self.crawl(budget)
-        finally:
-            shutil.rmtree(self.snap_dir, ignore_errors=True)
-            self.snap_dir = self.work
-
-    def crawl(self, budget):
         deadline = time.monotonic() + budget
         self.start()
         queue = deque([([], self.tracker.state(), self.tracker.top(), self.tracker.key())])
