@@ -106,7 +106,7 @@ def speak(system, text, build, path, phonemes=None):
         with ESPEAK_LOCK:
             subprocess.run(["espeak-ng", "-w", path, text], check=True, capture_output=True)
     else:
-        voice = ["-voice", "slt"] if system == "flite-slt" else []
+        voice = ["-voice", system[len("flite-"):]] if system.startswith("flite-") else []
         with ESPEAK_LOCK:
             subprocess.run(["flite"] + voice + ["-t", text, "-o", path], check=True, capture_output=True)
     if not os.path.exists(path):

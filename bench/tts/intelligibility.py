@@ -18,12 +18,14 @@ Two tests, with pocketsphinx_batch (en-us model) as the listener:
 
     bench/tts/intelligibility.py [--build build] [--work DIR] [--jobs N] [--sets N]
                                  [--sentence-sets aac,balanced] [--no-closed] [--errors]
-                                 [--ours-only]
+                                 [--ours-only] [--more-peers]
 
 --sentence-sets names the sets (or sentence files: "TEXT | heard words" or "say TEXT" lines);
 --errors lists our engine's sentence errors (reference -> heard) and the closed-set words heard
 as another; a work folder given with --work keeps the peers' recordings between runs (ours are
 always spoken anew). --ours-only leaves the peers out (about two minutes: for tuning).
+--more-peers adds flite's other voices to the sentence test: kal16 (the diphone voice recorded at
+16 kHz, where kal's is 8 kHz and so loses everything above 4 kHz), awb and rms (statistical).
 """
 import argparse
 import os
@@ -245,6 +247,7 @@ def main():
     ap.add_argument("--no-closed", action="store_true")
     ap.add_argument("--errors", action="store_true")
     ap.add_argument("--ours-only", action="store_true")
+    ap.add_argument("--more-peers", action="store_true")
     a = ap.parse_args()
     peers = () if a.ours_only else ("espeak-ng", "flite", "flite-slt")
     work = a.work or tempfile.mkdtemp(prefix="intelligibility_")
@@ -253,7 +256,8 @@ def main():
     for name in a.sentence_sets.split(","):
         path = os.path.join(ROOT, SENTENCE_SETS[name]) if name in SENTENCE_SETS else name
         tag = {"aac": "sent"}.get(name, re.sub(r"\W", "_", os.path.basename(name)))
-        sent[name] = sentence_test(a.build, work, a.jobs, ("ours-text",) + peers, path, tag)
+        more = ("flite-kal16", "flite-awb", "flite-rms") if a.more_peers else ()
+        sent[name] = sentence_test(a.build, work, a.jobs, ("ours-text",) + peers + more, path, tag)
     closed = {}
     closed_lines = []
     if not a.no_closed:
@@ -270,7 +274,8 @@ def main():
     print(f"Intelligibility at 11025 Hz (pocketsphinx en-us); work in {work}")
     rows = [("ours, from text", "ours-text", "ours-text"), ("ours, from phonemes", None, "ours"),
             ("espeak-ng", "espeak-ng", "espeak-ng"), ("flite kal (diphone)", "flite", "flite"),
-            ("flite slt (statistical)", "flite-slt", "flite-slt")]
+            ("flite slt (statistical)", "flite-slt", "flite-slt"), ("flite kal16 (diphone)", "flite-kal16", None),
+            ("flite awb (statistical)", "flite-awb", None), ("flite rms (statistical)", "flite-rms", None)]
     for name, res in sent.items():
         print(f"\nSentences, {name} ({len(res['ours-text']['words'])}): % with 95 % interval")
         print(f"{'system':<24} {'word error':>20} {'phone error':>20} {'sentences right':>16}")

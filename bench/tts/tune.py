@@ -11,6 +11,11 @@ and has two listeners score it:
   figure is the count of word errors: rhyme words heard wrong plus sentence word errors.
 - pocketsphinx's phone decoder (the en-us phone language model, -allphone) on the same
   recordings: the phone error rate against the CMU pronunciations of the words.
+The word decoder's count moves by 10-25 words on the held-out sentences when the recordings
+only start a few samples later (the analysis frames fall elsewhere in the speech), more than
+most changes move it. So each recording is also decoded for words with a few leading samples of
+silence (--shifts; the phone decoder, seven times slower, hears the recording as it is), and the
+word figure is the mean count over the shifts.
 The training set is tune_train.txt with the training part of the phonetically balanced
 sentences (balanced_train.txt), the held-out set tune_heldout.txt with balanced_heldout.txt.
 A change is kept only when BOTH listeners score the training set better and on the held-out set
@@ -21,6 +26,7 @@ scores it beside the peers.
     bench/tts/tune.py [--build build] [--rounds N] [--only REGEX] [--jobs N] [--work DIR]
                       [--train FILE,FILE] [--heldout FILE,FILE]
                       [--log bench/tts/tune_log.md] [--score] [--try PARAM=VALUE]
+                      [--shifts 0,23,57,91,131]
 
 --score prints both sets' scores of the data as it is; --try scores one change and puts the
 value back; --only limits the rounds to the parameters whose name matches.
@@ -177,9 +183,10 @@ def load_set(paths):
     return sets, sentences
 
 
-def score(build, path, work, jobs):
+def score(build, path, work, jobs, shifts=(0,)):
     """Both listeners' figures for the set in PATH, spoken by the engine as it is built:
-    {"words": word errors, "rhyme": (right, items), "sent": (errors, words), "per": phone %}."""
+    {"words": word errors, "rhyme": (right, items), "sent": (errors, words), "per": phone %}.
+    The word figures are means over the recordings shifted by SHIFTS leading samples."""
     sets, sentences = load_set(path)
     folder = tempfile.mkdtemp(prefix="tune_", dir=work)
     utts = []   # (name, text, reference words)
@@ -189,19 +196,32 @@ def score(build, path, work, jobs):
     for k, (text, ref) in enumerate(sentences):
         utts.append((f"s{k:03d}", text, ref))
 
+    def shifted(k):
+        return folder if k == 0 else os.path.join(folder, f"shift{k}")
+
+    for k in shifts:
+        os.makedirs(shifted(k), exist_ok=True)
+
     def make(u):
         name, text, _ = u
         raw = os.path.join(folder, f"raw_{name}.wav")
         speak("ours-text", text, build, raw)
         prepare(raw, os.path.join(folder, f"{name}.wav"), True)
+        for k in shifts:
+            if k:
+                padded = os.path.join(folder, f"raw_{name}_{k}.wav")
+                subprocess.run(["sox", raw, padded, "pad", f"{k}s"], check=True)
+                prepare(padded, os.path.join(shifted(k), f"{name}.wav"), True)
+                os.remove(padded)
         os.remove(raw)
 
     with ThreadPoolExecutor(jobs) as pool:
         list(pool.map(make, utts))
 
-    def rhyme(si):
+    def rhyme(job):
+        k, si = job
         words = sets[si][1]
-        said = decode(folder, f"set{si}", words, [os.path.join(folder, f"c{si}_{w}.wav") for w in words])
+        said = decode(shifted(k), f"set{si}", words, [os.path.join(shifted(k), f"c{si}_{w}.wav") for w in words])
         return sum(w in said.get(f"c{si}_{w}", []) for w in words), len(words)
 
     names = [u[0] for u in utts]
@@ -209,28 +229,31 @@ def score(build, path, work, jobs):
     snames = [u[0] for u in utts if u[0].startswith("s")]
     schunks = [snames[i::jobs] for i in range(jobs) if snames[i::jobs]]
 
-    def sent_chunk(ch):
-        sub = os.path.join(folder, f"lm_{ch[0]}")
+    def sent_chunk(job):
+        k, ch = job
+        sub = os.path.join(shifted(k), f"lm_{ch[0]}")
         os.makedirs(sub)
         for n in ch:
-            os.link(os.path.join(folder, f"{n}.wav"), os.path.join(sub, f"{n}.wav"))
-        return decode_sentences(sub, ch)
+            os.link(os.path.join(shifted(k), f"{n}.wav"), os.path.join(sub, f"{n}.wav"))
+        return k, decode_sentences(sub, ch)
 
     with ThreadPoolExecutor(jobs) as pool:
-        r = list(pool.map(rhyme, range(len(sets))))
-        heard_words = {}
-        for d in pool.map(sent_chunk, schunks):
-            heard_words.update(d)
+        r = list(pool.map(rhyme, [(k, si) for k in shifts for si in range(len(sets))]))
+        heard_words = {k: {} for k in shifts}
+        for k, d in pool.map(sent_chunk, [(k, ch) for k in shifts for ch in schunks]):
+            heard_words[k].update(d)
         heard_phones = {}
         for d in pool.map(lambda ch: decode_phones(folder, ch), chunks):
             heard_phones.update(d)
-    right = sum(k for k, _ in r)
-    items = sum(n for _, n in r)
-    serr = swords = 0
-    for k, (_, ref) in enumerate(sentences):
-        e, _ = align(ref, heard_words.get(f"s{k:03d}", []))
-        serr += e
-        swords += len(ref)
+    n_shifts = len(shifts)
+    right = sum(k for k, _ in r) / n_shifts
+    items = sum(n for _, n in r) // n_shifts
+    serr = 0
+    swords = sum(len(ref) for _, ref in sentences)
+    for k in shifts:
+        for j, (_, ref) in enumerate(sentences):
+            serr += align(ref, heard_words[k].get(f"s{j:03d}", []))[0]
+    serr /= n_shifts
     perr = pref = sperr = spref = 0
     for name, _, ref in utts:
         ref_p = ref_phones(ref)
@@ -246,12 +269,12 @@ def score(build, path, work, jobs):
 
 
 def describe(s):
-    return (f"{s['words']} word errors (rhyme {s['rhyme'][0]}/{s['rhyme'][1]}, sentences "
-            f"{s['sent'][0]}/{s['sent'][1]}), phone error {s['per']:.2f} % (sentences {s['sper']:.2f} %)")
+    return (f"{s['words']:g} word errors (rhyme {s['rhyme'][0]:g}/{s['rhyme'][1]}, sentences "
+            f"{s['sent'][0]:g}/{s['sent'][1]}), phone error {s['per']:.2f} % (sentences {s['sper']:.2f} %)")
 
 
 def cell(s):
-    return f"{s['words']} / {s['per']:.2f}"
+    return f"{s['words']:g} / {s['per']:.2f}"
 
 
 # ---- the search
@@ -261,7 +284,7 @@ def try_value(a, param, value):
     set_value(param, value)
     try:
         rebuild(a.build, a.jobs)
-        return score(a.build, a.train, a.work, a.jobs)
+        return score(a.build, a.train, a.work, a.jobs, a.shifts)
     except BaseException:
         set_value(param, old)
         rebuild(a.build, a.jobs)
@@ -273,8 +296,8 @@ def run_rounds(a):
     if a.only:
         bounds = [b for b in bounds if re.search(a.only, b[0])]
     rebuild(a.build, a.jobs)
-    base_t = score(a.build, a.train, a.work, a.jobs)
-    base_h = score(a.build, a.heldout, a.work, a.jobs)
+    base_t = score(a.build, a.train, a.work, a.jobs, a.shifts)
+    base_h = score(a.build, a.heldout, a.work, a.jobs, a.shifts)
     log = open(a.log, "a", encoding="utf-8")
     stamp = time.strftime("%Y-%m-%d %H:%M")
     log.write(f"\n## Run of {stamp}\n\nStart: training {describe(base_t)}; held-out {describe(base_h)}.\n"
@@ -301,7 +324,7 @@ def run_rounds(a):
                 won = t["words"] < base_t["words"] and t["per"] < base_t["per"]
                 h = None
                 if won:
-                    h = score(a.build, a.heldout, a.work, a.jobs)
+                    h = score(a.build, a.heldout, a.work, a.jobs, a.shifts)
                     won = h["words"] <= base_h["words"] and h["per"] < base_h["per"]
                 row = (f"| {param} | {cur} | {value} | {low}..{high} ({source}) | {cell(t)} (was {cell(base_t)}) | "
                        f"{cell(h) + ' (was ' + cell(base_h) + ')' if h else 'not run'} | {'yes' if won else 'no'} |\n")
@@ -334,7 +357,12 @@ def main():
     ap.add_argument("--minutes", type=float, default=0, help="stop trying new values after this long")
     ap.add_argument("--score", action="store_true")
     ap.add_argument("--try", dest="try_", default="")
+    ap.add_argument("--shifts", default="0,23,57,91,131",
+                    help="leading samples of silence the word decoder hears each recording with")
     a = ap.parse_args()
+    a.shifts = tuple(int(k) for k in a.shifts.split(","))
+    if 0 not in a.shifts:
+        raise SystemExit("--shifts must include 0 (the recording the phone decoder hears)")
     a.work = a.work or tempfile.mkdtemp(prefix="tune_")
     os.makedirs(a.work, exist_ok=True)
     a.deadline = time.time() + a.minutes * 60 if a.minutes else float("inf")
@@ -343,8 +371,8 @@ def main():
         locate(p)   # every parameter names a value that exists
     if a.score:
         rebuild(a.build, a.jobs)
-        print("training ", describe(score(a.build, a.train, a.work, a.jobs)))
-        print("held-out ", describe(score(a.build, a.heldout, a.work, a.jobs)))
+        print("training ", describe(score(a.build, a.train, a.work, a.jobs, a.shifts)))
+        print("held-out ", describe(score(a.build, a.heldout, a.work, a.jobs, a.shifts)))
         return 0
     if a.try_:
         param, _, value = a.try_.partition("=")
@@ -353,7 +381,7 @@ def main():
         old = get_value(param)
         try:
             print(f"{param} {old} -> {value}: training", describe(try_value(a, param, int(value))))
-            print("held-out ", describe(score(a.build, a.heldout, a.work, a.jobs)))
+            print("held-out ", describe(score(a.build, a.heldout, a.work, a.jobs, a.shifts)))
         finally:
             set_value(param, old)
             rebuild(a.build, a.jobs)
