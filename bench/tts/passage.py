@@ -19,7 +19,11 @@ Figures with --text (305 words; medians of 21 runs on an 8-core machine busy wit
 all cores, ttsdrv 172 ms of processor (222 ms before the synthesiser kept its state in
 registers) and 156 ms wall, espeak-ng 254 ms and 299 ms; pinned to one core (taskset -c 3),
 ttsdrv 119 ms (127 ms before) and 133 ms wall, espeak-ng 197 ms and 227 ms. The machine's load
-moves single runs by a third either way: compare within one run.
+moves single runs by a third either way: compare within one run. On the same machine idle
+(best of three, three runs): all cores, ttsdrv 123-127 ms of processor and 79-83 ms wall,
+espeak-ng 94-95 ms and 95 ms; pinned to one core, ttsdrv 89 ms and 92-93 ms wall, espeak-ng
+124-125 ms and 126 ms. With cores to spare the engine's four threads cost a third more processor
+than on one: their hand-overs spin briefly and wake each other across processors.
 """
 import argparse
 import os
