@@ -19,7 +19,8 @@ namespace access_methods {
 
 ScanServices ScanHost;
 ScanStateData Scan;
-std::atomic<int32_t> bScanTick{0};
+// The scan-tick flag: slot 0 runs at the next idle work with an empty input queue.
+static std::atomic<int32_t> bScanTick{0};
 std::atomic<int32_t> LastHighlight{-1};
 
 namespace {

@@ -103,8 +103,6 @@ extern std::atomic<const ScanStrategyRow*> ScanStrategy;
 bool ScanIsTouch();
 // True while one of the three block-scanning rows is current.
 bool bDoingBlockScan();
-// The scan-tick flag: slot 0 runs at the next idle work with an empty input queue.
-extern std::atomic<int32_t> bScanTick;
 void ScanTimerTick();
 void ScanStepRequest();
 // Scanning's last-highlight index: a menu sets it to -1 when it starts.

@@ -45,7 +45,8 @@ constexpr int kPredWord = 163, kKeyText = 170;
 }
 
 LogicCycle Cycle;
-uint8_t KeyDisabled[112] = {};
+// Per grid key: set when the key is disabled and gives nothing.
+static uint8_t KeyDisabled[112] = {};
 
 namespace {
 

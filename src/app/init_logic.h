@@ -17,8 +17,6 @@ struct LogicCycle {
     bool done = false;           // the input was handled completely
 };
 extern LogicCycle Cycle;
-// Per grid key: set when the key is disabled and gives nothing.
-extern uint8_t KeyDisabled[112];
 
 // The dispatch loop's classification of one input (the code InputWait gave, with the keyboard
 // word ReadInput took): fills Cycle with the function, character or message it stands for,

@@ -189,7 +189,7 @@ int Discover(IrdaLink& link) {
 
 IrdaLink& g_irdaLink = g_output_link;
 IrdaLink& g_irdaInput = g_input_link;
-IrdaInputRing g_irdaInputRing;
+static IrdaInputRing g_irdaInputRing;
 
 IrdaLink::IrdaLink() = default;
 

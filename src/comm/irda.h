@@ -74,7 +74,6 @@ struct IrdaInputRing {
     std::atomic<uint8_t> write{0};
     std::atomic<uint8_t> read{0};
 };
-extern IrdaInputRing g_irdaInputRing;
 // Puts a byte in (false when the ring is full: unread bytes are kept); takes the oldest
 // byte out (-1 when none waits).
 bool IrdaInputPut(uint8_t byte);

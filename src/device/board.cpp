@@ -23,7 +23,8 @@ namespace device {
 
 // ---------------------------------------------------------------- signals and outputs
 
-std::atomic<uint8_t> bAltSignalMap{0};
+// Set by the signal-map probe of the bring-up (only on the VGX board).
+static std::atomic<uint8_t> bAltSignalMap{0};
 std::atomic<int32_t> FpgaConfigured{0};
 
 namespace {

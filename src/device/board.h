@@ -15,8 +15,6 @@ namespace device {
 // ---- Board signals, outputs, GPIO and the chip bus
 
 // The board revision (BoardRevision) is a program-wide word (globals.h), set at bring-up.
-// Set by the signal-map probe of the bring-up (only on the VGX board).
-extern std::atomic<uint8_t> bAltSignalMap;
 // Board signals 0 to 33 through the signal table (empty entries do nothing).
 void SignalOn(int signal);
 void SignalOff(int signal);

@@ -27,6 +27,11 @@
 
 namespace device {
 
+// A progress panel that a long operation has open (null when none): a blocked send shows its
+// state there instead of opening a panel of its own.
+static ui::ProgressBox* g_pWaitBox = nullptr;
+static SerialOutRingState SerialOutRing;
+
 namespace {
 
 constexpr bool FALSE = false;
@@ -243,11 +248,9 @@ int RouteFlag() { return (frame::status.RemoteType == 0 || frame::status.OutInte
 
 // ---------------------------------------------------------------- globals
 
-ui::ProgressBox* g_pWaitBox = nullptr;
 // Never destroyed by a static destructor: the exit hook closes it.
 SerialPort& g_mainPort = *new SerialPort;
 const int baud_tab[10] = {110, 300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-SerialOutRingState SerialOutRing;
 std::atomic<int32_t> bXoffReceived{0};
 std::atomic<int32_t> bWaitingForCts{0};
 std::atomic<int32_t> bOutputEnabled{0};

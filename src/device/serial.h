@@ -18,9 +18,6 @@ class ProgressBox;
 
 namespace device {
 
-// A progress panel that a long operation has open (null when none): a blocked send shows its
-// state there instead of opening a panel of its own.
-extern ui::ProgressBox* g_pWaitBox;
 
 class SerialPort {
 public:
@@ -73,7 +70,6 @@ struct SerialOutRingState {
     std::atomic<int> read{0};
     std::atomic<int> write{0};
 };
-extern SerialOutRingState SerialOutRing;
 // Bytes waiting in the ring.
 int SerialRingCount();
 // Flow control of the main port: XOFF received from the peer, and sending stopped for XOFF

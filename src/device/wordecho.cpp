@@ -23,7 +23,9 @@ bool IsPunct(uint8_t c) { return c != '~' && (frame::CharClass[c] & frame::CC_PU
 
 }  // namespace
 
-std::atomic<int32_t> bEchoKeepCapital{0};
+// Set after a short form such as "Mr." ends with its full stop: the next echoed word keeps
+// its capital letters (the flag is then cleared).
+static std::atomic<int32_t> bEchoKeepCapital{0};
 char* PendingPredWord = nullptr;
 
 void WordEndHook(int character, int flags) {

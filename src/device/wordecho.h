@@ -12,9 +12,6 @@ constexpr int WORD_ECHO_SPEAK = 0x02;
 constexpr int WORD_ECHO_MAX = 62;
 constexpr int WORD_ECHO_BUF = WORD_ECHO_MAX + 2 + 1;
 
-// Set after a short form such as "Mr." ends with its full stop: the next echoed word keeps
-// its capital letters (the flag is then cleared).
-extern std::atomic<int32_t> bEchoKeepCapital;
 
 // The prediction word kept for the ravu zerav (a 64-byte scratch buffer) or null.
 extern char* PendingPredWord;

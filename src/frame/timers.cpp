@@ -13,7 +13,7 @@ namespace frame {
 std::atomic<void (*)()> TickHook{nullptr};
 
 SoftTimer soft_timers[TIMERS];
-int32_t in_timerint = 0;
+static int32_t in_timerint = 0;
 const uint16_t RateTable[22] = {3, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 170, 200, 250, 300, 400, 500};
 
 namespace {

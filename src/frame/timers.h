@@ -25,7 +25,6 @@ struct SoftTimer {
 };
 
 extern SoftTimer soft_timers[TIMERS];
-extern int32_t in_timerint;
 
 int TimerAlloc();
 // Returns the address of the timer's expired flag (null for a bad index).

@@ -33,7 +33,8 @@
 namespace speech {
 
 constinit SynthState synthState;
-SpeechBlock crntsp;
+// The block the pump took last.
+static SpeechBlock crntsp;
 
 namespace {
 
@@ -263,7 +264,9 @@ plat::RecursiveLock& BuiltinHandleLock() {
     static auto* m = new plat::RecursiveLock;
     return *m;
 }
-std::atomic<int32_t> SpeechQueueWaiting{0};
+// Raised while the queue waits for room ("Busy speaking!"): the idle work then composes no
+// pending auditory prompt.
+static std::atomic<int32_t> SpeechQueueWaiting{0};
 
 int SpeechQueuePut(const SpeechBlock& block) {
     SpeechBlock b = block;

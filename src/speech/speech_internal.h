@@ -39,9 +39,6 @@ void TellPromptState(int state, bool refused);
 // composition.
 void SpeechCompositionStop();
 
-// Raised while the queue waits for room ("Busy speaking!"): the idle work then composes no
-// pending auditory prompt.
-extern std::atomic<int32_t> SpeechQueueWaiting;
 
 // For tests: the blocks waiting, whether the pump is busy, and back to the empty start state
 // (texts waiting are given back, a recording playing is stopped, no utterance open).

@@ -49,8 +49,6 @@ plat::RecursiveLock& BuiltinHandleLock();
 // status 1 after its message box.
 void BuiltinStart();
 void BuiltinShutdown();
-// The block the pump took last.
-extern SpeechBlock crntsp;
 
 // The synthesizer that runs, the built-in engine's voices and the speech progress.
 struct SynthState {

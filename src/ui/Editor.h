@@ -238,7 +238,6 @@ struct SearchState {
 extern SearchState search;
 // The editor the find and replace commands work on; set while the FIND AND REPLACE MENU runs.
 extern Editor* find_target;
-extern int find_menu_open;
 // Finds search_txt from the caret on (or back from it): the match is selected and the result
 // is 1. 0 without a match, with the error buzz and "Text not found." unless quiet.
 int EditorSearch(Editor* ed, int quiet);

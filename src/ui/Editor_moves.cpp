@@ -28,7 +28,7 @@ namespace ui {
 
 SearchState search;
 Editor* find_target = nullptr;
-int find_menu_open = 0;
+static int find_menu_open = 0;
 
 namespace {
 

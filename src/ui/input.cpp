@@ -77,7 +77,8 @@ void MailboxPutBack(uint32_t word) {
 uint32_t KeyboardWord = 0;
 std::atomic<int32_t> LogicWaitingForInput{0};
 std::atomic<uint32_t> InputsTaken{0};
-std::atomic<int32_t> TestCycleCount{0};
+// The count of the random-key test's codes generated since the test began.
+static std::atomic<int32_t> TestCycleCount{0};
 
 // clang-format off
 const RepeatDelays AutoRepeatTable[22] = {

@@ -59,10 +59,8 @@ extern std::atomic<int32_t> LogicWaitingForInput;
 // The presses and keyboard words ReadInput has taken (releases do not count): the error
 // report compares it to tell whether any input came between two of its reports.
 extern std::atomic<uint32_t> InputsTaken;
-// The hidden random-key test: the input polls between two test codes, and the count of the
-// test codes generated since the test began (both shown in the test line).
+// The hidden random-key test: the input polls between two test codes (shown in the test line).
 constexpr int TEST_PACING = 4;
-extern std::atomic<int32_t> TestCycleCount;
 
 // The auto-repeat delays by the AutoRepeat setting: first delay, then repeat delay,
 // in units of 10 ms.

@@ -49,7 +49,7 @@
 
 namespace vocab {
 
-OutputLinks OutputLinkState;
+static OutputLinks OutputLinkState;
 int UserAreaMenuFromKey = 0;
 
 namespace {

@@ -41,7 +41,6 @@ struct OutputLinks {
     bool ir_serial = false;
     bool com3 = false;
 };
-extern OutputLinks OutputLinkState;
 
 // The options of the user area menu built here (option-function convention of the menu).
 void SwitchUserAreaOption(int action, int key, const ui::MenuItem* item);

@@ -30,7 +30,7 @@ namespace vocab {
 
 using frame::status;
 
-constinit PageCopyState pageCopy;
+static constinit PageCopyState pageCopy;
 
 namespace {
 

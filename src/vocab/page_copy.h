@@ -28,7 +28,6 @@ struct PageCopyState {
     int32_t NewPageNumber = 0;
     char NewPageName[33] = {};
 };
-extern PageCopyState pageCopy;
 // Copies page source into the new page and opens the page editing screen on it; with a new
 // header that cannot be written, it stops with the message.
 void CopyPage(int source);
