@@ -252,11 +252,11 @@ def main():
     peers = () if a.ours_only else ("espeak-ng", "flite", "flite-slt")
     work = a.work or tempfile.mkdtemp(prefix="intelligibility_")
     os.makedirs(work, exist_ok=True)
+    more = ("flite-kal16", "flite-awb", "flite-rms") if a.more_peers else ()
     sent = {}
     for name in a.sentence_sets.split(","):
         path = os.path.join(ROOT, SENTENCE_SETS[name]) if name in SENTENCE_SETS else name
         tag = {"aac": "sent"}.get(name, re.sub(r"\W", "_", os.path.basename(name)))
-        more = ("flite-kal16", "flite-awb", "flite-rms") if a.more_peers else ()
         sent[name] = sentence_test(a.build, work, a.jobs, ("ours-text",) + peers + more, path, tag)
     closed = {}
     closed_lines = []

@@ -206,13 +206,14 @@ def score(build, path, work, jobs, shifts=(0,)):
         name, text, _ = u
         raw = os.path.join(folder, f"raw_{name}.wav")
         speak("ours-text", text, build, raw)
-        prepare(raw, os.path.join(folder, f"{name}.wav"), True)
         for k in shifts:
+            source = raw
             if k:
-                padded = os.path.join(folder, f"raw_{name}_{k}.wav")
-                subprocess.run(["sox", raw, padded, "pad", f"{k}s"], check=True)
-                prepare(padded, os.path.join(shifted(k), f"{name}.wav"), True)
-                os.remove(padded)
+                source = os.path.join(folder, f"raw_{name}_{k}.wav")
+                subprocess.run(["sox", raw, source, "pad", f"{k}s"], check=True)
+            prepare(source, os.path.join(shifted(k), f"{name}.wav"), True)
+            if k:
+                os.remove(source)
         os.remove(raw)
 
     with ThreadPoolExecutor(jobs) as pool:
